@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <set>
+
+struct pg_conn;
+typedef struct pg_conn PGconn;
+
+namespace korva::db {
+
+class Query;
+
+// The library's one database connection ("Data_Base"). It either shares a PGconn* owned by
+// the host (attach) or opens one of its own from its parameter list (lines NAME=VALUE).
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Shares a handle someone else owns; it is never closed by us.
+    void attach(PGconn *handle);
+    // Forgets the handle (or closes our own), closing every open query first.
+    void close();
+    bool isConnected() const { return m_conn != nullptr; }
+    bool ownsHandle() const { return m_owned; }
+    PGconn *handle();               // connects by itself when needed (see open)
+    PGconn *handleIfConnected() const { return m_conn; }
+
+    // Parameter list: "NAME=VALUE" lines. Only changed while not connected by us.
+    const QStringList &params() const { return m_params; }
+    void setParams(const QStringList &params) { m_params = params; }
+    QString param(const QString &name) const;   // empty when missing
+
+    // Opens a connection of our own. Connection settings come from the parameter list
+    // ("SERVER NAME", "USER NAME", "PASSWORD"), which may be empty to use libpq's defaults
+    // (PGHOST, PGDATABASE ...). Runs the after-connect hook; on its failure the connection
+    // is closed again and the error passes on.
+    void open();
+    void setAfterConnect(std::function<void(Connection &)> hook) { m_afterConnect = std::move(hook); }
+
+    // Transaction state of the session (whoever opened it).
+    bool inTransaction() const;
+
+    // Queries register themselves so that close() can close them first.
+    void registerQuery(Query *q) { m_queries.insert(q); }
+    void unregisterQuery(Query *q) { m_queries.erase(q); }
+    int openQueryCount() const;
+
+    // Owner bookkeeping of Transaction scopes (see Transaction.h).
+    int &transactionDepth() { return m_txDepth; }
+    bool &rollbackOnly() { return m_rollbackOnly; }
+
+    // Runs one statement with no parameters and no result (BEGIN, SAVEPOINT ...).
+    void execRaw(const char *sql);
+
+private:
+    PGconn *m_conn = nullptr;
+    bool m_owned = false;
+    QStringList m_params;
+    std::function<void(Connection &)> m_afterConnect;
+    std::set<Query *> m_queries;
+    int m_txDepth = 0;
+    bool m_rollbackOnly = false;
+};
+
+// Splits "SERVER NAME" ("dbname", "host/dbname", "host:port/dbname"; host may be a socket
+// folder) into libpq keywords. Exposed for tests.
+struct ServerName { QString host, port, dbname; };
+ServerName parseServerName(const QString &serverName);
+
+} // namespace korva::db

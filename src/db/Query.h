@@ -1,0 +1,83 @@
+#pragma once
+
+#include "NamedParameters.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+struct pg_result;
+typedef struct pg_result PGresult;
+
+namespace korva::db {
+
+class Connection;
+
+// A reads-a-null-number-as-0 helper: the one place where that rule lives.
+double nz(const QVariant &v);
+
+// One statement with named parameters, run in one round trip (PQexecParams). Values travel
+// as parameters with their types (integers as int4/int8, other numbers as numeric, dates,
+// timestamps, booleans, bytea); texts travel untyped so the server infers them from context,
+// as the host's database did. Results are read by column name, case-insensitively: numbers
+// as double, integers as qlonglong, texts, dates, timestamps, booleans, bytea.
+class Query {
+public:
+    explicit Query(Connection &db, const QString &sql = {});
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    void setSql(const QString &sql);
+    const QString &sql() const { return m_sql; }
+    const QStringList &paramNames() const { return m_parsed.names; }
+
+    Query &bind(const QString &name, const QVariant &value);
+    void clearBindings() { m_values.clear(); }
+
+    // Runs the statement and keeps its rows (cursor on the first row). Returns *this.
+    Query &open();
+    // Runs the statement; returns the number of rows it touched.
+    long long exec();
+    void close();
+    bool isOpen() const { return m_result != nullptr; }
+
+    // Cursor over the rows.
+    int rowCount() const { return m_rows; }
+    bool isEmpty() const { return m_rows == 0; }
+    bool eof() const { return m_row >= m_rows; }
+    void first() { m_row = 0; }
+    void next() { ++m_row; }
+    int row() const { return m_row; }
+    void setRow(int r) { m_row = r; }
+
+    int columnCount() const { return m_columns.size(); }
+    QString columnName(int c) const { return m_columns.value(c); }
+    int columnIndex(const QString &name) const;   // -1 when absent
+
+    // Values of the current row (throws DbError on an unknown column or no current row).
+    QVariant value(const QString &name) const;
+    QVariant value(int column) const;
+    QVariant valueAt(int row, int column) const;
+    bool isNull(const QString &name) const;
+    double number(const QString &name) const { return nz(value(name)); }
+    QString text(const QString &name) const { return value(name).toString(); }
+
+private:
+    void run();
+
+    Connection &m_db;
+    QString m_sql;
+    ParsedSql m_parsed;
+    QByteArray m_text;   // parsed text, UTF-8, kept for speed
+    QHash<QString, QVariant> m_values;
+    PGresult *m_result = nullptr;
+    std::vector<unsigned> m_types;
+    QStringList m_columns;
+    int m_rows = 0;
+    int m_row = 0;
+    long long m_affected = 0;
+};
+
+} // namespace korva::db

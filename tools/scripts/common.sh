@@ -1,0 +1,169 @@
+# Shared functions of ./run. Sourced, not executed.
+
+PG_BIN=/usr/lib/postgresql/15/bin
+PACKAGES=(cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev qt6-translations-l10n libgl-dev
+  libpq-dev postgresql-15 postgresql-client-15
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth openssl)
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+install_packages() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Instalando pacotes: ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+build_project() {
+  local type=${KORVA_BUILD_TYPE:-RelWithDebInfo}
+  if [ ! -f "$BUILD/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$type" ${KORVA_CMAKE_ARGS:-}
+  fi
+  cmake --build "$BUILD" -j "$(nproc)"
+}
+
+# --- private PostgreSQL cluster -------------------------------------------------------------
+# A cluster lives in DIR: DIR/data (owned by the server's user), DIR/socket (Unix socket only,
+# no TCP listener), DIR/pgpass (the superuser's password, readable by the caller only).
+
+pg_user_run() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+random_secret() { # $1 length, capital letters and digits
+  LC_ALL=C tr -dc 'A-Z0-9' </dev/urandom | head -c "$1"
+}
+
+cluster_init() {
+  local dir=$1
+  [ -f "$dir/data/PG_VERSION" ] && return 0
+  mkdir -p "$dir" "$dir/socket"
+  chmod 755 "$dir"; chmod 1777 "$dir/socket"
+  local pw; pw=$(random_secret 24)
+  (umask 077; printf '*:*:*:postgres:%s\n' "$pw" > "$dir/pgpass")
+  local pwfile; pwfile=$(mktemp)
+  printf '%s\n' "$pw" > "$pwfile"; chmod 644 "$pwfile"
+  mkdir -p "$dir/data"
+  [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir/data"
+  chmod 700 "$dir/data"
+  pg_user_run "$PG_BIN/initdb" -D "$dir/data" -U postgres --pwfile="$pwfile" \
+      --auth-local=scram-sha-256 --auth-host=reject -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
+    || { rm -f "$pwfile"; cat "$dir/initdb.log" >&2; return 1; }
+  rm -f "$pwfile"
+  cat >> "$dir/data/postgresql.conf" <<CONF
+listen_addresses = ''
+unix_socket_directories = '$dir/socket'
+unix_socket_permissions = 0777
+fsync = ${KORVA_PG_FSYNC:-on}
+password_encryption = 'scram-sha-256'
+max_connections = 100
+CONF
+}
+
+cluster_env() { # exports what libpq needs to reach DIR's cluster as the superuser
+  export PGHOST="$1/socket" PGPASSFILE="$1/pgpass" PGUSER=postgres PGDATABASE=postgres
+}
+
+cluster_start() {
+  local dir=$1
+  if pg_user_run "$PG_BIN/pg_ctl" -D "$dir/data" status >/dev/null 2>&1; then return 0; fi
+  pg_user_run "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/data/server.log" -w -t 60 start >/dev/null
+}
+
+cluster_stop() {
+  local dir=$1
+  [ -d "$dir/data" ] || return 0
+  pg_user_run "$PG_BIN/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
+}
+
+# Builds a database DB from the migrations (and the demo plant with --demo).
+build_database() { # $1 dir, $2 database, [--demo]
+  local dir=$1 db=$2; shift 2
+  cluster_env "$dir"
+  "$ROOT/db/migrate.sh" "$db" "$@"
+}
+
+# --- tests ------------------------------------------------------------------------------------
+run_tests() {
+  local dir; dir=$(mktemp -d /tmp/korva-test.XXXXXX)
+  trap "cluster_stop '$dir'; rm -rf '$dir'" EXIT
+  KORVA_PG_FSYNC=off cluster_init "$dir"
+  cluster_start "$dir"
+  cluster_env "$dir"
+  export KORVA_ROLE_PASSWORD; KORVA_ROLE_PASSWORD=$(random_secret 29)
+  "$ROOT/db/migrate.sh" korva_template --template
+  export KORVA_TEST_PGHOST="$dir/socket" KORVA_TEST_PASSFILE="$dir/pgpass" KORVA_TEST_TEMPLATE=korva_template
+  export QT_QPA_PLATFORM=offscreen
+  local rc=0
+  (cd "$BUILD" && ctest --output-on-failure -j "${KORVA_TEST_JOBS:-2}" --timeout 600 "$@") || rc=$?
+  return $rc
+}
+
+run_benchmarks() {
+  local dir; dir=$(mktemp -d /tmp/korva-bench.XXXXXX)
+  trap "cluster_stop '$dir'; rm -rf '$dir'" EXIT
+  cluster_init "$dir"; cluster_start "$dir"; cluster_env "$dir"
+  export KORVA_ROLE_PASSWORD; KORVA_ROLE_PASSWORD=$(random_secret 29)
+  "$ROOT/db/migrate.sh" korva_bench
+  local b
+  for b in "$BUILD"/bench/*_bench; do
+    [ -x "$b" ] || continue
+    echo "== $(basename "$b")"
+    PGDATABASE=korva_bench "$b" "$@"
+  done
+}
+
+# --- demo -------------------------------------------------------------------------------------
+STATE=${KORVA_STATE:-/var/tmp/korva-demo}
+
+demo_settings() { # writes the owner-only settings file of the demo once
+  local conf=$STATE/korva.conf
+  if [ ! -f "$conf" ]; then
+    (umask 077; cat > "$conf" <<CONF
+# Settings of the demo plant (owner-only). korva-host reads them; nothing logs them.
+KORVA_DB_SERVER=$STATE/socket/korva
+KORVA_DB_USER=expedicao
+KORVA_DB_PASSWORD=$(random_secret 16)
+KORVA_ROLE_PASSWORD=$(random_secret 29)
+KORVA_DEFAULT_COMPANY=1
+CONF
+)
+  fi
+  echo "$conf"
+}
+
+demo_db() {
+  case "$1" in
+    start)
+      cluster_init "$STATE"; cluster_start "$STATE"; cluster_env "$STATE"
+      local conf; conf=$(demo_settings)
+      if ! psql -qtAX -c "SELECT 1 FROM pg_database WHERE datname='korva'" | grep -q 1; then
+        ( set -a; source "$conf"; set +a; "$ROOT/db/migrate.sh" korva --demo )
+      else
+        ( set -a; source "$conf"; set +a; "$ROOT/db/migrate.sh" korva )
+      fi ;;
+    stop) cluster_stop "$STATE" ;;
+    status) pg_user_run "$PG_BIN/pg_ctl" -D "$STATE/data" status || true ;;
+    *) echo "uso: ./run db start|stop|status" >&2; return 2 ;;
+  esac
+}
+
+run_demo() {
+  demo_db start
+  local conf=$STATE/korva.conf
+  local host=("$BUILD/tools/host/korva-host" --config "$conf" "$@")
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "Nenhuma tela gráfica (DISPLAY) encontrada." >&2
+    echo "Para ver a demonstração sem monitor, rode-a num servidor X virtual:" >&2
+    echo "    xvfb-run -a -s '-screen 0 1366x768x24' ./run demo" >&2
+    echo "ou defina QT_QPA_PLATFORM=offscreen para executá-la sem janelas visíveis." >&2
+    return 3
+  fi
+  "${host[@]}"
+}
