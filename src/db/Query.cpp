@@ -1,0 +1,308 @@
+#include "Query.h"
+
+#include "Connection.h"
+#include "DbError.h"
+#include "PgResult.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <charconv>
+#include <cmath>
+
+namespace korva::db {
+
+namespace {
+
+enum Oid : unsigned {
+    BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, OidOid = 26,
+    Float4Oid = 700, Float8Oid = 701, DateOid = 1082, TimeOid = 1083, TimestampOid = 1114,
+    TimestampTzOid = 1184, NumericOid = 1700
+};
+
+// One parameter in libpq's form: text (or binary for bytea) and its type.
+struct Param {
+    QByteArray bytes;
+    unsigned type = 0;
+    bool null = true;
+    bool binary = false;
+};
+
+Param toParam(const QVariant &v)
+{
+    Param p;
+    if (!v.isValid() || v.isNull())
+        return p;
+    p.null = false;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        p.bytes = v.toBool() ? "t" : "f";
+        p.type = BoolOid;
+        break;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+    case QMetaType::Long: case QMetaType::LongLong: case QMetaType::ULong: case QMetaType::ULongLong: {
+        const qlonglong n = v.toLongLong();
+        p.bytes = QByteArray::number(n);
+        p.type = (n >= INT32_MIN && n <= INT32_MAX) ? Int4Oid : Int8Oid;
+        break;
+    }
+    case QMetaType::Double: case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            throw DbError(QStringLiteral("Valor numérico inválido para parâmetro."));
+        p.bytes = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        p.type = NumericOid;
+        break;
+    }
+    case QMetaType::QDate:
+        p.bytes = v.toDate().toString(Qt::ISODate).toLatin1();
+        p.type = DateOid;
+        break;
+    case QMetaType::QDateTime:
+        p.bytes = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+        p.type = TimestampOid;
+        break;
+    case QMetaType::QTime:
+        p.bytes = v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+        p.type = TimeOid;
+        break;
+    case QMetaType::QByteArray:
+        p.bytes = v.toByteArray();
+        p.type = ByteaOid;
+        p.binary = true;
+        break;
+    default:
+        // Texts go untyped: the server takes the type from where the value is used.
+        p.bytes = v.toString().toUtf8();
+        break;
+    }
+    return p;
+}
+
+int digits(const char *s, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v * 10 + (s[i] - '0');
+    return v;
+}
+
+// "2026-12-15 02:11:53.123456" (timestamptz adds "+00"; the session's time zone is local).
+QDateTime parseTimestamp(const char *s, int len)
+{
+    if (len < 19 || s[4] != '-' || s[10] != ' ')
+        return QDateTime::fromString(QString::fromLatin1(s, len), Qt::ISODate);
+    const QDate date(digits(s, 4), digits(s + 5, 2), digits(s + 8, 2));
+    int ms = 0;
+    if (len > 20 && s[19] == '.') {
+        int scale = 100, i = 20;
+        while (i < len && s[i] >= '0' && s[i] <= '9') {
+            ms += (s[i] - '0') * scale;
+            scale /= 10;
+            ++i;
+        }
+    }
+    return QDateTime(date, QTime(digits(s + 11, 2), digits(s + 14, 2), digits(s + 17, 2), ms));
+}
+
+} // namespace
+
+double nz(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return 0.0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+void checkResult(PGconn *conn, const PGresult *r)
+{
+    if (r) {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY)
+            return;
+        const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        const char *primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+        const char *detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
+        throw DbError(primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQresultErrorMessage(r)).trimmed(),
+                      state ? QString::fromLatin1(state) : QString(),
+                      detail ? QString::fromUtf8(detail) : QString());
+    }
+    throw DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed(),
+                  PQstatus(conn) == CONNECTION_OK ? QString() : QStringLiteral("08006"));
+}
+
+Query::Query(Connection &db, const QString &sql) : m_db(db)
+{
+    m_db.registerQuery(this);
+    if (!sql.isEmpty())
+        setSql(sql);
+}
+
+Query::~Query()
+{
+    close();
+    m_db.unregisterQuery(this);
+}
+
+void Query::setSql(const QString &sql)
+{
+    close();
+    m_sql = sql;
+    m_parsed = parseNamedParameters(sql);
+    m_text = m_parsed.text.toUtf8();
+}
+
+Query &Query::bind(const QString &name, const QVariant &value)
+{
+    const QString key = name.startsWith(u':') ? name.mid(1).toUpper() : name.toUpper();
+    if (!m_parsed.names.contains(key))
+        throw DbError(QStringLiteral("Parâmetro %1 não existe na consulta.").arg(name));
+    m_values.insert(key, value);
+    return *this;
+}
+
+void Query::close()
+{
+    if (m_result) {
+        PQclear(m_result);
+        m_result = nullptr;
+    }
+    m_types.clear();
+    m_columns.clear();
+    m_rows = m_row = 0;
+}
+
+void Query::run()
+{
+    close();
+    const int n = int(m_parsed.names.size());
+    // Small fixed buffers keep the common case (few parameters) free of heap work.
+    std::vector<Param> params(n);
+    std::vector<const char *> values(n);
+    std::vector<int> lengths(n), formats(n);
+    std::vector<unsigned> types(n);
+    for (int i = 0; i < n; ++i) {
+        const auto it = m_values.constFind(m_parsed.names[i]);
+        if (it == m_values.constEnd())
+            throw DbError(QStringLiteral("Parâmetro %1 sem valor.").arg(m_parsed.names[i]));
+        params[i] = toParam(*it);
+        values[i] = params[i].null ? nullptr : params[i].bytes.constData();
+        lengths[i] = int(params[i].bytes.size());
+        formats[i] = params[i].binary ? 1 : 0;
+        types[i] = params[i].type;
+    }
+    PGconn *conn = m_db.handle();
+    PGresult *r = PQexecParams(conn, m_text.constData(), n, types.data(), values.data(), lengths.data(),
+                               formats.data(), 0);
+    try {
+        checkResult(conn, r);
+    } catch (...) {
+        PQclear(r);
+        throw;
+    }
+    m_result = r;
+    m_rows = PQntuples(r);
+    const int cols = PQnfields(r);
+    m_types.resize(cols);
+    for (int c = 0; c < cols; ++c) {
+        m_types[c] = PQftype(r, c);
+        m_columns.append(QString::fromUtf8(PQfname(r, c)));
+    }
+    const char *affected = PQcmdTuples(r);
+    m_affected = (affected && *affected) ? QByteArray(affected).toLongLong() : 0;
+}
+
+Query &Query::open()
+{
+    run();
+    return *this;
+}
+
+long long Query::exec()
+{
+    run();
+    const long long affected = m_affected;
+    close();
+    return affected;
+}
+
+int Query::columnIndex(const QString &name) const
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+QVariant Query::value(const QString &name) const
+{
+    const int c = columnIndex(name);
+    if (c < 0)
+        throw DbError(QStringLiteral("Campo %1 não encontrado.").arg(name));
+    return value(c);
+}
+
+QVariant Query::value(int column) const
+{
+    if (m_row < 0 || m_row >= m_rows)
+        throw DbError(QStringLiteral("Nenhum registro corrente."));
+    return valueAt(m_row, column);
+}
+
+bool Query::isNull(const QString &name) const
+{
+    const int c = columnIndex(name);
+    if (c < 0)
+        throw DbError(QStringLiteral("Campo %1 não encontrado.").arg(name));
+    if (m_row < 0 || m_row >= m_rows)
+        throw DbError(QStringLiteral("Nenhum registro corrente."));
+    return PQgetisnull(m_result, m_row, c);
+}
+
+QVariant Query::valueAt(int row, int column) const
+{
+    if (!m_result || row < 0 || row >= m_rows || column < 0 || column >= int(m_types.size()))
+        throw DbError(QStringLiteral("Posição inválida no resultado."));
+    if (PQgetisnull(m_result, row, column))
+        return {};
+    const char *s = PQgetvalue(m_result, row, column);
+    const int len = PQgetlength(m_result, row, column);
+    switch (m_types[column]) {
+    case BoolOid:
+        return QVariant(s[0] == 't');
+    case Int2Oid: case Int4Oid: case Int8Oid: case OidOid:
+    {
+        qlonglong n = 0;
+        std::from_chars(s, s + len, n);
+        return QVariant(n);
+    }
+    case Float4Oid: case Float8Oid: case NumericOid:
+    {
+        // from_chars ignores the process locale (a host may have set a decimal comma).
+        double d = 0;
+        if (std::from_chars(s, s + len, d).ec != std::errc())
+            d = QByteArray(s, len).toDouble();   // "NaN", "Infinity"
+        return QVariant(d);
+    }
+    case DateOid:
+        return QVariant(QDate::fromString(QString::fromLatin1(s, len), Qt::ISODate));
+    case TimestampOid: case TimestampTzOid:
+        return QVariant(parseTimestamp(s, len));
+    case TimeOid:
+        return QVariant(QTime::fromString(QString::fromLatin1(s, len), Qt::ISODateWithMs));
+    case ByteaOid: {
+        size_t n = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(s), &n);
+        QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(n));
+        PQfreemem(bytes);
+        return QVariant(out);
+    }
+    default:
+        return QVariant(QString::fromUtf8(s, len));
+    }
+}
+
+} // namespace korva::db

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+struct pg_conn;
+typedef struct pg_conn PGconn;
+
+namespace korva::test {
+
+// The database of one test binary: a fresh copy of the migrated template on the private
+// cluster that "./run test" started (PGHOST, PGPASSFILE, KORVA_TEST_TEMPLATE), dropped when
+// the binary ends.
+class TestDatabase {
+public:
+    static TestDatabase &instance();
+    ~TestDatabase();
+
+    QString name() const { return m_name; }
+    QString socketDir() const { return m_host; }
+    // "SERVER NAME" as the library's own connection reads it.
+    QString serverName() const { return m_host + u'/' + m_name; }
+
+    // A new connection as the superuser (the caller PQfinish-es it) ...
+    PGconn *connectAdmin() const;
+    // ... or as a plant user created by ensureUser.
+    PGconn *connect(const QString &user, const QString &password) const;
+
+    // Runs one statement as the superuser, values bound ($1, $2 ...); returns the first
+    // column of the first row (null when none).
+    QVariant admin(const QString &sql, const QVariantList &values = {}) const;
+
+    // A login role, member of KORVA_USER, with a generated password (returned). Roles belong
+    // to the cluster, which test binaries share: give each binary names of its own.
+    QString ensureUser(const QString &role);
+
+private:
+    TestDatabase();
+    QString m_host, m_name;
+    QHash<QString, QString> m_passwords;
+};
+
+// RAII owner of a PGconn for tests.
+class PgHandle {
+public:
+    explicit PgHandle(PGconn *c) : m_c(c) {}
+    ~PgHandle();
+    PgHandle(const PgHandle &) = delete;
+    PgHandle &operator=(const PgHandle &) = delete;
+    PGconn *get() const { return m_c; }
+    operator PGconn *() const { return m_c; }
+private:
+    PGconn *m_c;
+};
+
+} // namespace korva::test
