@@ -134,6 +134,31 @@ PGconn *Connection::handle()
     return m_conn;
 }
 
+PGconn *Connection::openSibling()
+{
+    // The settings this session was opened with (password included) name the same place.
+    PQconninfoOption *options = PQconninfo(handle());
+    if (!options)
+        throw DbError(QStringLiteral("Sem memória para abrir a segunda conexão."));
+    std::vector<const char *> keys, values;
+    for (PQconninfoOption *o = options; o->keyword; ++o) {
+        if (o->val && *o->val) {
+            keys.push_back(o->keyword);
+            values.push_back(o->val);
+        }
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PQconninfoFree(options);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQfinish(conn);
+        throw DbError(message, QStringLiteral("08001"));
+    }
+    return conn;
+}
+
 bool Connection::inTransaction() const
 {
     if (!m_conn)

@@ -54,6 +54,10 @@ public:
     int &transactionDepth() { return m_txDepth; }
     bool &rollbackOnly() { return m_rollbackOnly; }
 
+    // A second, independent session as the same user on the same database, for writes that
+    // must survive a rollback of this one (logs). The caller owns it (PQfinish).
+    PGconn *openSibling();
+
     // Runs one statement with no parameters and no result (BEGIN, SAVEPOINT ...).
     void execRaw(const char *sql);
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+namespace korva::db {
+
+// Deployment settings: where and as whom to connect, and the password that enables the
+// KORVA_USER role. Read from the environment first, then from a settings file (KORVA_CONFIG,
+// else ~/.config/korva/korva.conf) that must be readable by its owner only. Lines KEY=VALUE,
+// '#' comments. Keys: KORVA_DB_SERVER, KORVA_DB_USER, KORVA_DB_PASSWORD, KORVA_ROLE_PASSWORD,
+// KORVA_DEFAULT_COMPANY. Values are never logged.
+class DeploymentSettings {
+public:
+    // Loads the environment and the file (explicitPath overrides KORVA_CONFIG). A file that
+    // others can read is refused: error() says why and its values are not used.
+    static DeploymentSettings load(const QString &explicitPath = {});
+
+    QString value(const QString &key) const;
+    QString error() const { return m_error; }
+    QString path() const { return m_path; }
+
+private:
+    QHash<QString, QString> m_values;
+    QString m_error, m_path;
+};
+
+} // namespace korva::db
