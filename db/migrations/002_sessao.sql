@@ -10,27 +10,33 @@
 -- KORVA.LIMPA_SESSOES_ORFAS().
 
 -- Identifier of the calling server session, unique for the life of the server and not repeated
--- when a process id is reused: "<pid>:<backend start in microseconds>". Cached in the setting
--- korva.sessao; a cached value that names another process is ignored.
-CREATE OR REPLACE FUNCTION KORVA.SESSAO_ATUAL() RETURNS text
-LANGUAGE plpgsql STABLE PARALLEL RESTRICTED AS $$
+-- when a process id is reused: "<pid>:<backend start in microseconds>". Worked out once per
+-- session by KORVA.SESSAO_REGISTRA (as its owner: the start time of a backend is hidden from a
+-- role enabled with SET ROLE) and cached in the setting korva.sessao; a cached value that names
+-- another process is ignored.
+CREATE OR REPLACE FUNCTION KORVA.SESSAO_REGISTRA() RETURNS text
+LANGUAGE plpgsql STABLE PARALLEL RESTRICTED SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
-  v_pid   text := pg_backend_pid()::text;
-  v_sessao text := current_setting('korva.sessao', true);
+  v_sessao text;
 BEGIN
-  IF v_sessao IS NOT NULL AND split_part(v_sessao, ':', 1) = v_pid THEN
-    RETURN v_sessao;
-  END IF;
-  SELECT v_pid || ':' || (extract(epoch FROM a.backend_start) * 1000000)::bigint
+  SELECT pg_backend_pid()::text || ':' || (extract(epoch FROM a.backend_start) * 1000000)::bigint
     INTO v_sessao
     FROM pg_stat_get_activity(pg_backend_pid()) a
    WHERE a.backend_start IS NOT NULL;
   IF v_sessao IS NULL THEN
-    RAISE EXCEPTION 'Não foi possível identificar a sessão do banco de dados (processo %).', v_pid;
+    RAISE EXCEPTION 'Não foi possível identificar a sessão do banco de dados (processo %).', pg_backend_pid();
   END IF;
   PERFORM set_config('korva.sessao', v_sessao, false);
   RETURN v_sessao;
 END
+$$;
+
+CREATE OR REPLACE FUNCTION KORVA.SESSAO_ATUAL() RETURNS text
+LANGUAGE sql STABLE PARALLEL RESTRICTED AS $$
+  SELECT CASE WHEN split_part(current_setting('korva.sessao', true), ':', 1) = pg_backend_pid()::text
+              THEN current_setting('korva.sessao', true)
+              ELSE KORVA.SESSAO_REGISTRA()
+         END;
 $$;
 
 -- Parameters of the session (the host hands over its "*BDE*" rows here).

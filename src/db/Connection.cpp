@@ -14,6 +14,8 @@ Connection::Connection() = default;
 Connection::~Connection()
 {
     close();
+    for (Query *q : m_queries)
+        q->detachConnection();
 }
 
 void Connection::attach(PGconn *handle)
@@ -35,7 +37,6 @@ void Connection::close()
         PQfinish(m_conn);
     m_conn = nullptr;
     m_owned = false;
-    m_txDepth = 0;
     m_rollbackOnly = false;
 }
 

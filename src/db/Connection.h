@@ -50,8 +50,7 @@ public:
     void unregisterQuery(Query *q) { m_queries.erase(q); }
     int openQueryCount() const;
 
-    // Owner bookkeeping of Transaction scopes (see Transaction.h).
-    int &transactionDepth() { return m_txDepth; }
+    // Set when a nested Transaction scope refused its step (see Transaction.h).
     bool &rollbackOnly() { return m_rollbackOnly; }
 
     // A second, independent session as the same user on the same database, for writes that
@@ -67,7 +66,6 @@ private:
     QStringList m_params;
     std::function<void(Connection &)> m_afterConnect;
     std::set<Query *> m_queries;
-    int m_txDepth = 0;
     bool m_rollbackOnly = false;
 };
 

@@ -91,8 +91,11 @@ ParsedSql parseNamedParameters(const QString &sql)
         } else if (c == u'"') {
             copyTo(skipQuoted(sql, i, c));
         } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            const qsizetype eol = sql.indexOf(u'\n', i);
-            copyTo(eol < 0 ? n : eol);
+            // The server ends a line comment at either line break character.
+            qsizetype eol = i + 2;
+            while (eol < n && sql[eol] != u'\n' && sql[eol] != u'\r')
+                ++eol;
+            copyTo(eol);
         } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
             copyTo(skipBlockComment(sql, i));
         } else if (c == u'$' && (i == 0 || !isNameChar(sql[i - 1]))) {

@@ -28,10 +28,27 @@ struct Param {
     bool binary = false;
 };
 
+// Qt 6's QVariant::isNull() no longer looks inside the value: a variant holding a null
+// QString, QDate or QByteArray is not null to it, but it is a NULL to the database. An empty
+// text is a NULL too, as the host's database always treated it.
+bool isNullValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: return static_cast<const QString *>(v.constData())->isEmpty();
+    case QMetaType::QByteArray: return static_cast<const QByteArray *>(v.constData())->isNull();
+    case QMetaType::QDate: return static_cast<const QDate *>(v.constData())->isNull();
+    case QMetaType::QDateTime: return static_cast<const QDateTime *>(v.constData())->isNull();
+    case QMetaType::QTime: return static_cast<const QTime *>(v.constData())->isNull();
+    default: return false;
+    }
+}
+
 Param toParam(const QVariant &v)
 {
     Param p;
-    if (!v.isValid() || v.isNull())
+    if (isNullValue(v))
         return p;
     p.null = false;
     switch (v.typeId()) {
@@ -134,9 +151,9 @@ void checkResult(PGconn *conn, const PGresult *r)
                   PQstatus(conn) == CONNECTION_OK ? QString() : QStringLiteral("08006"));
 }
 
-Query::Query(Connection &db, const QString &sql) : m_db(db)
+Query::Query(Connection &db, const QString &sql) : m_db(&db)
 {
-    m_db.registerQuery(this);
+    m_db->registerQuery(this);
     if (!sql.isEmpty())
         setSql(sql);
 }
@@ -144,7 +161,8 @@ Query::Query(Connection &db, const QString &sql) : m_db(db)
 Query::~Query()
 {
     close();
-    m_db.unregisterQuery(this);
+    if (m_db)
+        m_db->unregisterQuery(this);
 }
 
 void Query::setSql(const QString &sql)
@@ -179,7 +197,6 @@ void Query::run()
 {
     close();
     const int n = int(m_parsed.names.size());
-    // Small fixed buffers keep the common case (few parameters) free of heap work.
     std::vector<Param> params(n);
     std::vector<const char *> values(n);
     std::vector<int> lengths(n), formats(n);
@@ -194,7 +211,9 @@ void Query::run()
         formats[i] = params[i].binary ? 1 : 0;
         types[i] = params[i].type;
     }
-    PGconn *conn = m_db.handle();
+    if (!m_db)
+        throw DbError(QStringLiteral("A conexão desta consulta não existe mais."));
+    PGconn *conn = m_db->handle();
     PGresult *r = PQexecParams(conn, m_text.constData(), n, types.data(), values.data(), lengths.data(),
                                formats.data(), 0);
     try {

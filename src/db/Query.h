@@ -42,6 +42,8 @@ public:
     long long exec();
     void close();
     bool isOpen() const { return m_result != nullptr; }
+    // The connection is being destroyed before this query.
+    void detachConnection() { close(); m_db = nullptr; }
 
     // Cursor over the rows.
     int rowCount() const { return m_rows; }
@@ -67,7 +69,7 @@ public:
 private:
     void run();
 
-    Connection &m_db;
+    Connection *m_db;   // cleared when the connection goes first
     QString m_sql;
     ParsedSql m_parsed;
     QByteArray m_text;   // parsed text, UTF-8, kept for speed

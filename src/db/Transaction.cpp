@@ -14,13 +14,15 @@ Transaction::Transaction(Connection &db) : m_db(db)
         m_owner = true;
         m_db.rollbackOnly() = false;
     }
-    ++m_db.transactionDepth();
 }
 
 Transaction::~Transaction()
 {
     if (m_active) {
-        if (m_owner) {
+        if (!m_owner) {
+            // Left without a word (an exception passing through): the step is refused.
+            m_db.rollbackOnly() = true;
+        } else if (m_db.isConnected()) {
             try {
                 m_db.execRaw("ROLLBACK");
             } catch (...) {
@@ -29,7 +31,6 @@ Transaction::~Transaction()
         }
         m_active = false;
     }
-    --m_db.transactionDepth();
 }
 
 bool Transaction::commit()
@@ -41,6 +42,8 @@ bool Transaction::commit()
         return true;
     }
     m_active = false;
+    if (!m_db.isConnected())
+        return false;   // the session is gone, and its transaction with it
     // A refused nested step, or a failed statement, turns the commit into a rollback.
     if (m_db.rollbackOnly() || PQtransactionStatus(m_db.handleIfConnected()) == PQTRANS_INERROR) {
         m_db.execRaw("ROLLBACK");
@@ -61,7 +64,8 @@ void Transaction::rollback()
         return;
     }
     m_db.rollbackOnly() = false;
-    m_db.execRaw("ROLLBACK");
+    if (m_db.isConnected())
+        m_db.execRaw("ROLLBACK");
 }
 
 void withSavepoint(Connection &db, const std::function<void()> &fn)
@@ -73,7 +77,7 @@ void withSavepoint(Connection &db, const std::function<void()> &fn)
     db.execRaw("SAVEPOINT korva_sp");
     try {
         fn();
-    } catch (const DbError &) {
+    } catch (...) {
         db.execRaw("ROLLBACK TO SAVEPOINT korva_sp");
         db.execRaw("RELEASE SAVEPOINT korva_sp");
         throw;

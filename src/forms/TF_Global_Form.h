@@ -72,8 +72,6 @@ private:
     QObject *m_keyPreview = nullptr; // application event filter while key preview is on
     EnterNavigation m_enterNavigation = EnterNavigation::Off;
     bool m_placed = false;
-
-    friend class KeyPreviewFilter;
 };
 
 } // namespace korva::forms

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "db/NamedParameters.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,7 @@ TEST(NamedParameters, RandomTextKeepsItsInvariants)
     std::mt19937 rng(7843);
     std::uniform_int_distribution<int> pick(0, int(pieces.size()) - 1), length(0, 24);
 
-    for (int round = 0; round < 200000; ++round) {
+    for (int round = 0; round < 300000; ++round) {
         QString sql;
         for (int n = length(rng); n > 0; --n)
             sql += pieces[pick(rng)];

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -11,8 +12,8 @@
 #include <libpq-fe.h>
 
 #include <clocale>
-#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 using namespace korva::db;
@@ -21,8 +22,6 @@ using korva::test::TestDatabase;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::string str(const QVariant &v) { return v.toString().toStdString() + " (" + v.typeName() + ")"; }
 
 // A server process of the test database is alive; waits a little for one that is ending.
 bool backendAlive(qlonglong pid)
@@ -111,14 +110,14 @@ TEST_P(RoundTripTable, SelectParameterReturnsWhatWasBound)
 
     const QVariant read = q.value(u"valor"_s);
     if (c.readType == QMetaType::UnknownType) {
-        EXPECT_TRUE(read.isNull()) << str(read);
+        EXPECT_TRUE(read.isNull()) << ::testing::PrintToString(read);
         EXPECT_TRUE(q.isNull(u"Valor"_s));
         EXPECT_EQ(q.number(u"VALOR"_s), 0.0);
         return;
     }
     EXPECT_FALSE(q.isNull(u"Valor"_s));
-    EXPECT_EQ(read.typeId(), c.readType) << str(read);
-    EXPECT_EQ(read, c.value) << str(read);
+    EXPECT_EQ(read.typeId(), c.readType) << ::testing::PrintToString(read);
+    EXPECT_EQ(read, c.value) << ::testing::PrintToString(read);
 }
 
 INSTANTIATE_TEST_SUITE_P(Query, RoundTripTable, ::testing::ValuesIn(kRoundTrips));
@@ -145,7 +144,7 @@ TEST_F(QueryTest, TableRowRoundTripAndNullNumbersReadAsZero)
     const QVariantList expected = {7LL, 9007199254740993LL, 3LL, 12.345, QDate(2026, 1, 2), ts, true, kBinary,
                                    u"a'b;c"_s, u"ção"_s};
     for (qsizetype c = 0; c < columns.size(); ++c)
-        EXPECT_EQ(q.value(columns[c]), expected[c]) << columns[c].toStdString() << ": " << str(q.value(columns[c]));
+        EXPECT_EQ(q.value(columns[c]), expected[c]) << columns[c].toStdString() << ": " << ::testing::PrintToString(q.value(columns[c]));
 
     q.next();
     ASSERT_FALSE(q.eof());
@@ -167,6 +166,18 @@ TEST_F(QueryTest, ColumnsAreFoundInAnyCase)
     EXPECT_EQ(q.value(u"Peso"_s).toInt(), 2);
     EXPECT_EQ(q.value(u"tara"_s).toInt(), 3);
     EXPECT_EQ(q.columnIndex(u"PES"_s), -1);
+}
+
+TEST_F(QueryTest, ServerTimestampsReadToTheMillisecond)
+{
+    Query q(db, u"SELECT TIMESTAMP '2026-03-04 05:06:07.5' AS MEIO, TIMESTAMP '2026-03-04 05:06:07.123456' AS MICRO, "
+                u"TIMESTAMP '2026-03-04 05:06:07' AS INTEIRO, DATE '2026-12-31' AS DIA"_s);
+    q.open();
+    const QDate day(2026, 3, 4);
+    EXPECT_EQ(q.value(u"MEIO"_s), QVariant(QDateTime(day, QTime(5, 6, 7, 500))));
+    EXPECT_EQ(q.value(u"MICRO"_s), QVariant(QDateTime(day, QTime(5, 6, 7, 123))));
+    EXPECT_EQ(q.value(u"INTEIRO"_s), QVariant(QDateTime(day, QTime(5, 6, 7))));
+    EXPECT_EQ(q.value(u"DIA"_s), QVariant(QDate(2026, 12, 31)));
 }
 
 // A host may switch the process to a decimal-comma locale; numbers still read and travel
@@ -290,7 +301,6 @@ TEST_F(QueryTest, AttachedHandleOutlivesClose)
     EXPECT_FALSE(db.isConnected());
 
     ASSERT_EQ(PQstatus(host), CONNECTION_OK);
-    PgHandle check{nullptr};
     PGresult *r = PQexec(host, "SELECT pg_backend_pid()");
     ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK);
     EXPECT_EQ(QByteArray(PQgetvalue(r, 0, 0)).toLongLong(), pid);
@@ -319,9 +329,10 @@ TEST_F(OwnConnectionTest, OpenRunsHookAndCloseEndsTheSession)
     db.open();
     ASSERT_TRUE(db.ownsHandle());
     EXPECT_EQ(hookRuns, 1);
-    EXPECT_EQ(Query(db, u"SELECT current_setting('korva.empresa') AS E, current_database() AS D"_s)
-                  .open().value(u"D"_s).toString(), TestDatabase::instance().name());
-    EXPECT_EQ(Query(db, u"SELECT current_setting('korva.empresa') AS E"_s).open().value(u"E"_s).toString(), u"7"_s);
+    Query session(db, u"SELECT current_setting('korva.empresa') AS E, current_database() AS D"_s);
+    session.open();
+    EXPECT_EQ(session.value(u"E"_s).toString(), u"7"_s);
+    EXPECT_EQ(session.value(u"D"_s).toString(), TestDatabase::instance().name());
 
     const qlonglong pid = backendPid(db);
     Query q(db, u"SELECT 1 AS A"_s);

@@ -61,8 +61,9 @@ TEST_F(KorvaHostTest, OpensTheScreenAndExitsCleanlyModalAndNonModal)
     for (const QStringList &mode : {QStringList{}, QStringList{QStringLiteral("--nao-modal")}}) {
         const HostRun r = run(mode + QStringList{QStringLiteral("--fechar-apos"), QStringLiteral("300")});
         EXPECT_EQ(r.exitCode, 0) << mode.join(u' ').toStdString() << ": " << r.output.toStdString();
-        // The hand-over rows were consumed by the session that wrote them.
+        EXPECT_TRUE(r.output.contains(QStringLiteral("fechando \"Expedição\""))) << r.output.toStdString();
     }
+    // The hand-over rows were consumed by the session that wrote them.
     EXPECT_EQ(TestDatabase::instance().admin(QStringLiteral(
                   "SELECT count(*) FROM KORVA_ADMIN.KORVA_SESSION_DADOS WHERE NAME LIKE '*BDE*%'")).toInt(), 0);
 }

@@ -122,10 +122,15 @@ int main(int argc, char **argv)
     if (parser.isSet(fecharApos)) {
         // Closes whatever window is open, modal ones included, again and again.
         auto *timer = new QTimer(&app);
-        QObject::connect(timer, &QTimer::timeout, [] {
-            if (QWidget *modal = QApplication::activeModalWidget()) { modal->close(); return; }
+        auto closeWindow = [](QWidget *w) {
+            std::printf("korva-host: fechando \"%s\"\n", w->windowTitle().toLocal8Bit().constData());
+            std::fflush(stdout);
+            w->close();
+        };
+        QObject::connect(timer, &QTimer::timeout, [closeWindow] {
+            if (QWidget *modal = QApplication::activeModalWidget()) { closeWindow(modal); return; }
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible()) w->close();
+                if (w->isVisible()) closeWindow(w);
         });
         timer->start(parser.value(fecharApos).toInt());
     }

@@ -37,7 +37,9 @@ pg_user_run() {
 }
 
 random_secret() { # $1 length, capital letters and digits
-  LC_ALL=C tr -dc 'A-Z0-9' </dev/urandom | head -c "$1"
+  local s
+  s=$(head -c 4096 /dev/urandom | LC_ALL=C tr -dc 'A-Z0-9')
+  printf '%s' "${s:0:$1}"
 }
 
 cluster_init() {

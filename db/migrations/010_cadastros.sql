@@ -1,0 +1,412 @@
+-- Master data: companies, host configuration, entities, customers, sales representatives and
+-- regions, employees (with the operators' rights), carriers, delivery sectors, fleet, warehouses,
+-- materials, product lines, products (with EAN codes, substitutes and compositions), mail text
+-- templates, integration APIs and label layouts.
+--
+-- Conventions of the host schemas: flags are SMALLINT (1 yes, 0 no), weights NUMERIC(..,3) in
+-- kilograms, dates TIMESTAMP in the server's local time, user names are the database user
+-- (session_user) as the server spells it.
+
+-- Companies of the group.
+CREATE TABLE KORVA_FIS.EMPRESA (
+  CODIGO_EMPRESA     integer      NOT NULL,
+  RAZAO_SOCIAL       varchar(100) NOT NULL,
+  NOME_FANTASIA      varchar(100),
+  CGC                varchar(18),
+  CNPJ               varchar(18) GENERATED ALWAYS AS (CGC) STORED,
+  INSCRICAO_ESTADUAL varchar(20),
+  ENDERECO           varchar(100),
+  NUMERO             varchar(10),
+  BAIRRO             varchar(60),
+  CIDADE             varchar(60),
+  UF                 char(2),
+  CEP                varchar(9),
+  FONE               varchar(20),
+  FAX                varchar(20),
+  SIF                varchar(10),
+  CODIGO_FABRICA     integer,
+  LOGOTIPO           bytea,
+  ATIVA              smallint NOT NULL DEFAULT 1,
+  CONSTRAINT EMPRESA_PK PRIMARY KEY (CODIGO_EMPRESA)
+);
+CREATE INDEX EMPRESA_CNPJ_IX ON KORVA_FIS.EMPRESA (KORVA.SO_NUMERO(CGC));
+
+ALTER TABLE KORVA.USUARIO_EMPRESA ADD CONSTRAINT USUARIO_EMPRESA_EMPRESA_FK
+  FOREIGN KEY (CODIGO_EMPRESA) REFERENCES KORVA_FIS.EMPRESA (CODIGO_EMPRESA) ON DELETE CASCADE;
+
+-- Host configuration: one row, read by column name.
+CREATE TABLE KORVA.CONFIG_KORVA (
+  ID_CONFIG                       smallint NOT NULL DEFAULT 1,
+  FORMA_FATURAMENTO               char(1) NOT NULL DEFAULT 'R',   -- R by load, P by order
+  ARQUIVO_BALANCA_EXPEDICAO       varchar(260),                   -- scale read from a file
+  UTILIZA_VALIDACAO_CARGA_EXPED   smallint DEFAULT 0,             -- vehicle capacity check
+  VERSAO_CONTROLE_ESTOQUE         smallint DEFAULT 1,             -- 1 or 2
+  ESTOQUE_ON_LINE                 smallint DEFAULT 0,
+  SOLICITA_SENHA_EXPEDICAO        smallint DEFAULT 0,
+  CALCULO_FATURAMENTO             varchar(20),                    -- METODO_E, METODO_J, ...
+  ORDEM_CARREGAMENTO_ROMANEIO     smallint DEFAULT 0,             -- 0 ascending, 1 descending
+  CONTRATO_EXPORTACAO             char(1) DEFAULT 'O',
+  UTILIZA_RASTREABILIDADE         smallint DEFAULT 0,
+  IMPRIMIR_ETQ_QUARTEIO           smallint DEFAULT 0,
+  FIXAR_TARA_EXPEDICAO            smallint DEFAULT 0,
+  FILTRA_TIPO_EMBARQUE_EXPEDICAO  smallint DEFAULT 0,
+  NUMERO_CAIXA_EXPEDICAO_MANUAL   smallint DEFAULT 1,
+  CODIGO_FUNCAO_MOTORISTA         integer,
+  CODIGO_PAIS_EMPRESA             varchar(5),
+  CONSTRAINT CONFIG_KORVA_PK PRIMARY KEY (ID_CONFIG),
+  CONSTRAINT CONFIG_KORVA_UMA_LINHA_CK CHECK (ID_CONFIG = 1),
+  CONSTRAINT CONFIG_KORVA_FORMA_FATURAMENTO_CK CHECK (FORMA_FATURAMENTO IN ('R', 'P'))
+);
+
+-- Text templates (subject and body) of notifications.
+CREATE TABLE KORVA.AUTO_TEXTO (
+  ID_AUTO_TEXTO integer NOT NULL,
+  DESCRICAO     varchar(100),
+  ASSUNTO       varchar(200),
+  MENSAGEM      text,
+  CONSTRAINT AUTO_TEXTO_PK PRIMARY KEY (ID_AUTO_TEXTO)
+);
+
+-- Entities: every person or firm the plant deals with (customers, carriers, employees, ...).
+CREATE SEQUENCE KORVA_VEN.SQ_ENTIDADE;
+CREATE TABLE KORVA_VEN.ENTIDADE (
+  ID_ENTIDADE        bigint NOT NULL DEFAULT nextval('KORVA_VEN.SQ_ENTIDADE'),
+  RAZAO_SOCIAL       varchar(100) NOT NULL,
+  NOME_FANTASIA      varchar(100),
+  TIPO_PESSOA        char(1) NOT NULL DEFAULT 'J',   -- J legal person, F individual
+  CNPJ_CPF           varchar(18),
+  INSCRICAO_ESTADUAL varchar(20),
+  ENDERECO           varchar(100),
+  CIDADE             varchar(60),
+  UF                 char(2),
+  EMAIL              varchar(200),
+  ATIVA              smallint NOT NULL DEFAULT 1,
+  CONSTRAINT ENTIDADE_PK PRIMARY KEY (ID_ENTIDADE),
+  CONSTRAINT ENTIDADE_TIPO_PESSOA_CK CHECK (TIPO_PESSOA IN ('J', 'F')),
+  CONSTRAINT ENTIDADE_ATIVA_CK CHECK (ATIVA IN (0, 1))
+);
+CREATE INDEX ENTIDADE_CNPJ_CPF_IX ON KORVA_VEN.ENTIDADE (KORVA.SO_NUMERO(CNPJ_CPF));
+
+CREATE VIEW KORVA_VEN.V_ENTIDADE AS
+  SELECT e.ID_ENTIDADE, e.RAZAO_SOCIAL, e.NOME_FANTASIA, e.TIPO_PESSOA, e.CNPJ_CPF,
+         e.INSCRICAO_ESTADUAL, e.ENDERECO, e.CIDADE, e.UF, e.EMAIL, e.ATIVA
+    FROM KORVA_VEN.ENTIDADE e;
+
+CREATE TABLE KORVA_VEN.ENTIDADE_EMAIL (
+  ID_ENTIDADE bigint NOT NULL REFERENCES KORVA_VEN.ENTIDADE (ID_ENTIDADE),
+  EMAIL       varchar(200) NOT NULL,
+  CONSTRAINT ENTIDADE_EMAIL_PK PRIMARY KEY (ID_ENTIDADE, EMAIL)
+);
+
+CREATE TABLE KORVA_FIN.CIDADE (
+  CODIGO_CIDADE         integer NOT NULL,
+  DESCRICAO             varchar(60) NOT NULL,
+  CODIGO_MUNICIPIO_IBGE varchar(7),
+  UF                    char(2) NOT NULL,
+  CONSTRAINT CIDADE_PK PRIMARY KEY (CODIGO_CIDADE)
+);
+CREATE INDEX CIDADE_IBGE_IX ON KORVA_FIN.CIDADE (CODIGO_MUNICIPIO_IBGE);
+
+CREATE TABLE KORVA_FIN.REGIAO_VENDA (
+  SEQUENCIAL_REGIAO_VENDA integer NOT NULL,
+  NOME                    varchar(60) NOT NULL,
+  CONSTRAINT REGIAO_VENDA_PK PRIMARY KEY (SEQUENCIAL_REGIAO_VENDA)
+);
+
+-- Sales representatives (agents).
+CREATE TABLE KORVA_FIN.REPRESENTANTE (
+  CODIGO_AGENTE integer NOT NULL,
+  ID_ENTIDADE   bigint REFERENCES KORVA_VEN.ENTIDADE (ID_ENTIDADE),
+  RAZAO_SOCIAL  varchar(100) NOT NULL,
+  NOME_FANTASIA varchar(100),
+  CIDADE        varchar(60),
+  UF            char(2),
+  CONSTRAINT REPRESENTANTE_PK PRIMARY KEY (CODIGO_AGENTE)
+);
+
+-- Customers. NOME_FANTAZIA is the host's own spelling.
+CREATE TABLE KORVA_FIN.CLIENTE (
+  CODIGO_CLIENTE               integer NOT NULL,
+  ID_ENTIDADE                  bigint NOT NULL REFERENCES KORVA_VEN.ENTIDADE (ID_ENTIDADE),
+  RAZAO_SOCIAL                 varchar(100) NOT NULL,
+  NOME_FANTAZIA                varchar(100),
+  TIPO_PESSOA                  char(1) NOT NULL DEFAULT 'J',
+  CGC                          varchar(18),
+  INSCRICAO_ESTADUAL           varchar(20),
+  CIDADE                       varchar(60),
+  UF                           char(2),
+  CODIGO_AGENTE                integer REFERENCES KORVA_FIN.REPRESENTANTE (CODIGO_AGENTE),
+  ISENTA_PEPS                  smallint DEFAULT 0,
+  PERMITE_EXPEDIR_PROD_VENCIDO smallint DEFAULT 0,
+  LAYOUT_ETQ_CLIENTE_EXPEDICAO bigint,
+  CONSTRAINT CLIENTE_PK PRIMARY KEY (CODIGO_CLIENTE),
+  CONSTRAINT CLIENTE_TIPO_PESSOA_CK CHECK (TIPO_PESSOA IN ('J', 'F'))
+);
+CREATE INDEX CLIENTE_ENTIDADE_IX ON KORVA_FIN.CLIENTE (ID_ENTIDADE);
+CREATE INDEX CLIENTE_CGC_IX ON KORVA_FIN.CLIENTE (KORVA.SO_NUMERO(CGC));
+
+-- Employees. USERNAME is the employee's database user; the flags are the operator's rights.
+CREATE TABLE KORVA_RH.FUNCIONARIO (
+  CODIGO_FUNCIONARIO             integer NOT NULL,
+  NOME                           varchar(100) NOT NULL,
+  ID_ENTIDADE                    bigint REFERENCES KORVA_VEN.ENTIDADE (ID_ENTIDADE),
+  CODIGO_FUNCAO                  integer,
+  USERNAME                       varchar(128),
+  EMAIL                          varchar(200),
+  PERMITE_ENCERRAR_ROMANEIO_EXP  smallint NOT NULL DEFAULT 0,
+  PERMITE_ESTORNO_FECH_EXPEDICAO smallint NOT NULL DEFAULT 0,
+  PERMITE_LIBERAR_CARGA_EXP      smallint NOT NULL DEFAULT 0,
+  PERMITE_INF_QTDE_GANCHOS_ROMAN smallint NOT NULL DEFAULT 0,
+  PERMITE_INF_QTDE_PALLET_ROMAN  smallint NOT NULL DEFAULT 0,
+  CODBAR_MANUAL_EXPEDICAO        smallint NOT NULL DEFAULT 0,
+  PERMITE_EXPEDICAO_MANUAL       smallint NOT NULL DEFAULT 0,
+  ENCERRAR_ITEM_EXPEDICAO        smallint NOT NULL DEFAULT 0,
+  PERMITE_ESTORNO_EXPEDICAO      smallint NOT NULL DEFAULT 0,
+  LIBERAR_EXPEDICAO              smallint NOT NULL DEFAULT 0,
+  LIBERA_PEDIDO_SEM_SINTEGRA     smallint NOT NULL DEFAULT 0,
+  ALTERAR_NOTA_SAIDA             smallint NOT NULL DEFAULT 0,
+  CONSTRAINT FUNCIONARIO_PK PRIMARY KEY (CODIGO_FUNCIONARIO)
+);
+-- one employee row per database user, whatever the letter case
+CREATE UNIQUE INDEX FUNCIONARIO_USERNAME_UK ON KORVA_RH.FUNCIONARIO (lower(USERNAME));
+CREATE INDEX FUNCIONARIO_USERNAME_IX ON KORVA_RH.FUNCIONARIO (USERNAME);
+
+CREATE TABLE KORVA_VEN.TRANSPORTADORA (
+  SEQUENCIAL_TRANSPORTADORA      integer NOT NULL,
+  ID_ENTIDADE                    bigint REFERENCES KORVA_VEN.ENTIDADE (ID_ENTIDADE),
+  RAZAO_SOCIAL                   varchar(100) NOT NULL,
+  GERAR_CONHECIMENTO_TRANSPORTE  smallint DEFAULT 0,
+  CONSTRAINT TRANSPORTADORA_PK PRIMARY KEY (SEQUENCIAL_TRANSPORTADORA)
+);
+
+CREATE TABLE KORVA_VEN.SETOR_ENTREGA (
+  ID_SETOR_ENTREGA     integer NOT NULL,
+  CODIGO_SETOR_ENTREGA varchar(20) NOT NULL,
+  DESCRICAO            varchar(100) NOT NULL,
+  CONSTRAINT SETOR_ENTREGA_PK PRIMARY KEY (ID_SETOR_ENTREGA),
+  CONSTRAINT SETOR_ENTREGA_CODIGO_UK UNIQUE (CODIGO_SETOR_ENTREGA)
+);
+
+-- Fleet: kinds of vehicle (with the truck-scale limits) and vehicles.
+CREATE TABLE KORVA_FRO.TIPO_FROTA (
+  ID_TIPO_FROTA              integer NOT NULL,
+  DESCRICAO                  varchar(60) NOT NULL,
+  PESO_MAXIMO_FROTA_BALANCAO numeric(12,3) DEFAULT 0,
+  PESO_MINIMO_FROTA_BALANCAO numeric(12,3) DEFAULT 0,
+  CONSTRAINT TIPO_FROTA_PK PRIMARY KEY (ID_TIPO_FROTA)
+);
+
+CREATE TABLE KORVA_FRO.EQUIPAMENTO (
+  CODIGO_EQUIPAMENTO integer NOT NULL,
+  DESCRICAO          varchar(100) NOT NULL,
+  NUMERO_PLACA       varchar(8),
+  UF_PLACA           char(2),
+  MARCA              varchar(60),
+  ID_TIPO_FROTA      integer REFERENCES KORVA_FRO.TIPO_FROTA (ID_TIPO_FROTA),
+  CAPACIDADE_CARGA   numeric(12,3) DEFAULT 0,   -- kg
+  TARA               numeric(12,3) DEFAULT 0,
+  ATIVO_INATIVO      char(1) NOT NULL DEFAULT 'A',   -- A active, I inactive
+  CONSTRAINT EQUIPAMENTO_PK PRIMARY KEY (CODIGO_EQUIPAMENTO),
+  CONSTRAINT EQUIPAMENTO_ATIVO_CK CHECK (ATIVO_INATIVO IN ('A', 'I'))
+);
+-- plates are compared upper-cased without blanks and hyphens
+CREATE INDEX EQUIPAMENTO_PLACA_IX ON KORVA_FRO.EQUIPAMENTO
+  (upper(replace(replace(NUMERO_PLACA, ' ', ''), '-', '')));
+
+-- Warehouses; each belongs to one company. TERCEIROS = 1: stock of an outside party.
+CREATE TABLE KORVA_MAT.ALMOXARIFADO (
+  CODIGO_ALMOXARIFADO     integer NOT NULL,
+  DESCRICAO               varchar(100) NOT NULL,
+  CODIGO_EMPRESA          integer NOT NULL REFERENCES KORVA_FIS.EMPRESA (CODIGO_EMPRESA),
+  TERCEIROS               smallint DEFAULT 0,
+  ID_ENTIDADE_RELACIONADA bigint REFERENCES KORVA_VEN.ENTIDADE (ID_ENTIDADE),
+  ATIVO                   smallint DEFAULT 1,
+  CONSTRAINT ALMOXARIFADO_PK PRIMARY KEY (CODIGO_ALMOXARIFADO)
+);
+CREATE INDEX ALMOXARIFADO_EMPRESA_IX ON KORVA_MAT.ALMOXARIFADO (CODIGO_EMPRESA);
+CREATE INDEX ALMOXARIFADO_ENTIDADE_IX ON KORVA_MAT.ALMOXARIFADO (ID_ENTIDADE_RELACIONADA);
+
+CREATE VIEW KORVA_MAT.V_ALMOXARIFADO AS
+  SELECT a.CODIGO_ALMOXARIFADO, a.DESCRICAO, a.CODIGO_EMPRESA, a.TERCEIROS,
+         a.ID_ENTIDADE_RELACIONADA, a.ATIVO,
+         e.RAZAO_SOCIAL AS RAZAO_SOCIAL_ENTIDADE
+    FROM KORVA_MAT.ALMOXARIFADO a
+    LEFT JOIN KORVA_VEN.ENTIDADE e ON e.ID_ENTIDADE = a.ID_ENTIDADE_RELACIONADA;
+
+-- Label layouts (box, customer, hook-rack and quartering labels). DATA_ULTIMA_UTILIZACAO is set
+-- by KORVA_VEN.PKG_LAYOUT_EXP_SETAR_DATA_UTILIZACAO.
+CREATE SEQUENCE KORVA_VEN.SQ_LAYOUT_EXP;
+CREATE TABLE KORVA_VEN.LAYOUT_EXP (
+  ID_LAYOUT_EXP          bigint NOT NULL DEFAULT nextval('KORVA_VEN.SQ_LAYOUT_EXP'),
+  DESCRICAO              varchar(100) NOT NULL,
+  ATIVO                  smallint NOT NULL DEFAULT 1,
+  NOVO_LAYOUT            smallint NOT NULL DEFAULT 0,
+  SQL                    text,
+  LAYOUT_ETIQUETA        text,
+  LAYOUT_ETIQUETA_300DPI text,
+  LAYOUT_ETIQUETA_600DPI text,
+  ID_IDIOMA              integer,
+  PREFIXO                varchar(20),
+  EXTENSAO               varchar(10),
+  TIPO                   varchar(10),
+  DATA_ULTIMA_UTILIZACAO timestamp,
+  CONSTRAINT LAYOUT_EXP_PK PRIMARY KEY (ID_LAYOUT_EXP)
+);
+
+-- Materials (stock items) behind the products.
+CREATE TABLE KORVA_MAT.MATERIAL (
+  CODIGO_MATERIAL integer NOT NULL,
+  DESCRICAO       varchar(100) NOT NULL,
+  CODIGO_FAMILIA  integer,
+  CODIGO_GRUPO    integer,
+  ID_LAYOUT_EXP   bigint REFERENCES KORVA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP),
+  CONSTRAINT MATERIAL_PK PRIMARY KEY (CODIGO_MATERIAL)
+);
+
+-- Product lines. ORIGEM 'T' = tendal (carcasses on hooks); LOCAL_EMBARQUE 1 reader, 2 scale
+-- (null reads as 1); HABILITA_PEPS 1 first-in-first-out by production date, 2 by expiry date.
+CREATE TABLE KORVA_VEN.LINHA (
+  SEQUENCIAL_LINHA              integer NOT NULL,
+  DESCRICAO                     varchar(100) NOT NULL,
+  CODIGO_EMPRESA                integer REFERENCES KORVA_FIS.EMPRESA (CODIGO_EMPRESA),
+  ORIGEM                        char(1),
+  LOCAL_EMBARQUE                smallint,
+  VALIDA_PRODUCAO_EXPEDICAO     smallint DEFAULT 0,
+  VALIDA_PALLETIZACAO_EXPEDICAO smallint DEFAULT 0,
+  HABILITA_PEPS                 smallint DEFAULT 0,
+  DIAS_ALERTA_PEPS              integer,
+  DIAS_BLOQUEIO_PEPS            integer,
+  CONSTRAINT LINHA_PK PRIMARY KEY (SEQUENCIAL_LINHA)
+);
+
+-- Products. CODIGO_PRODUTO is the code operators type and labels carry; SEQUENCIAL_PRODUTO the
+-- internal key. TIPO_UNIDADE_MEDIDA 'U' sold by units, 'P' by weight. A product handled without
+-- labels has MOVIMENTACAO_PRODUCAO 'A' and FORMA_MOVIMENTACAO 'S'.
+CREATE SEQUENCE KORVA_VEN.SQ_PRODUTO;
+CREATE TABLE KORVA_VEN.PRODUTO (
+  SEQUENCIAL_PRODUTO            bigint NOT NULL DEFAULT nextval('KORVA_VEN.SQ_PRODUTO'),
+  CODIGO_PRODUTO                integer NOT NULL,
+  DESCRICAO                     varchar(120) NOT NULL,
+  SEQUENCIAL_LINHA              integer REFERENCES KORVA_VEN.LINHA (SEQUENCIAL_LINHA),
+  CODIGO_MATERIAL               integer REFERENCES KORVA_MAT.MATERIAL (CODIGO_MATERIAL),
+  TIPO_UNIDADE_MEDIDA           char(1) NOT NULL DEFAULT 'P',
+  PESO_BRUTO                    numeric(12,3) DEFAULT 0,     -- nominal gross weight of a box
+  PESO_LIQUIDO                  numeric(12,3) DEFAULT 0,     -- nominal net weight of a box
+  PERCENTUAL_LIMITE_PESO        numeric(7,3),
+  QUANTIDADE_EMBALAGEM          numeric(12,3) DEFAULT 1,
+  EMBALAGEM_INDIVIDUAL          numeric(12,3) DEFAULT 0,     -- tare of the inner packing
+  EMBALAGEM_COLETIVA            numeric(12,3) DEFAULT 0,     -- tare of the box
+  ESPECIE_VOLUME                varchar(20),
+  TIPO_CLASSIFICACAO            varchar(3),                  -- CCO carcass
+  UTILIZA_GANCHEIRA             smallint DEFAULT 0,
+  TARA_GANCHEIRA                numeric(12,3) DEFAULT 0,
+  TARA_CARRETILHA               numeric(12,3) DEFAULT 0,
+  PERMITE_TENDAL                smallint DEFAULT 0,
+  EXIGE_EXPEDIR_TODAS_ETIQUETAS smallint DEFAULT 0,
+  MULTIPLAS_ETQ_EXPEDICAO       smallint DEFAULT 0,
+  DIAS_VALIDADE                 integer,
+  SEXO                          char(1),
+  EMITIR_ETIQUETA               smallint DEFAULT 1,
+  MOVIMENTACAO_PRODUCAO         char(1),
+  FORMA_MOVIMENTACAO            char(1),
+  APURACAO_QUANTIDADE_EXPEDIDA  smallint DEFAULT 0,
+  PERMITE_PESO_PADRAO           smallint DEFAULT 0,
+  ROMANEIO_COMPOSICAO           smallint DEFAULT 0,
+  TIPO_PECA                     smallint,
+  QUARTO_TRASEIRO               smallint DEFAULT 0,
+  VALIDAR_LIMITE_PESO           smallint DEFAULT 0,
+  TIPO_LIMITE_PESO              char(1),                     -- B gross, L net
+  PESO_EXPED_MINIMO             numeric(12,3),
+  PESO_EXPED_MAXIMO             numeric(12,3),
+  DIAS_ALERTA_PEPS              integer,
+  DIAS_BLOQUEIO_PEPS            integer,
+  CODIGO_BARRA                  varchar(14),                 -- EAN printed in the box barcode
+  ID_EMBALAGEM                  integer,
+  REGISTRO_ROTULO               varchar(60),
+  DESCRICAO_MINISTERIO          varchar(200),
+  DESCRICAO_ETIQUETA            varchar(200),
+  SIF                           varchar(10),
+  ATIVO                         smallint NOT NULL DEFAULT 1,
+  CONSTRAINT PRODUTO_PK PRIMARY KEY (SEQUENCIAL_PRODUTO),
+  CONSTRAINT PRODUTO_CODIGO_UK UNIQUE (CODIGO_PRODUTO),
+  CONSTRAINT PRODUTO_UNIDADE_CK CHECK (TIPO_UNIDADE_MEDIDA IN ('U', 'P'))
+);
+CREATE INDEX PRODUTO_LINHA_IX ON KORVA_VEN.PRODUTO (SEQUENCIAL_LINHA);
+
+CREATE TABLE KORVA_VEN.PRODUTO_EAN (
+  SEQUENCIAL_PRODUTO bigint NOT NULL REFERENCES KORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO),
+  CODIGO_EAN         varchar(14) NOT NULL,
+  CONSTRAINT PRODUTO_EAN_PK PRIMARY KEY (SEQUENCIAL_PRODUTO, CODIGO_EAN)
+);
+-- EANs are searched by their beginning and by their end
+CREATE INDEX PRODUTO_EAN_INICIO_IX ON KORVA_VEN.PRODUTO_EAN (CODIGO_EAN varchar_pattern_ops);
+CREATE INDEX PRODUTO_EAN_FIM_IX ON KORVA_VEN.PRODUTO_EAN (reverse(CODIGO_EAN) varchar_pattern_ops);
+
+-- Substitutes: PRODUTO_SUBSTITUIDO may be shipped for SEQUENCIAL_PRODUTO.
+CREATE SEQUENCE KORVA_VEN.SQ_GRUPO_PRODUTO;
+CREATE TABLE KORVA_VEN.GRUPO_PRODUTO (
+  ID_GRUPO_PRODUTO    bigint NOT NULL DEFAULT nextval('KORVA_VEN.SQ_GRUPO_PRODUTO'),
+  SEQUENCIAL_PRODUTO  bigint NOT NULL REFERENCES KORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO),
+  PRODUTO_SUBSTITUIDO bigint NOT NULL REFERENCES KORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO),
+  CONSTRAINT GRUPO_PRODUTO_PK PRIMARY KEY (ID_GRUPO_PRODUTO),
+  CONSTRAINT GRUPO_PRODUTO_UK UNIQUE (SEQUENCIAL_PRODUTO, PRODUTO_SUBSTITUIDO)
+);
+CREATE INDEX GRUPO_PRODUTO_SUBSTITUIDO_IX ON KORVA_VEN.GRUPO_PRODUTO (PRODUTO_SUBSTITUIDO);
+
+-- Compositions (kits): the components of a parent product, per warehouse (and so per company).
+CREATE SEQUENCE KORVA_VEN.SQ_COMPOSICAO;
+CREATE TABLE KORVA_VEN.COMPOSICAO (
+  ID_COMPOSICAO            bigint NOT NULL DEFAULT nextval('KORVA_VEN.SQ_COMPOSICAO'),
+  SEQUENCIAL_PRODUTO       bigint NOT NULL REFERENCES KORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO),
+  SEQUENCIAL_PRODUTO_FILHO bigint NOT NULL REFERENCES KORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO),
+  QUANTIDADE               numeric(12,3),
+  PERCENTUAL_PESO          numeric(7,3),
+  CODIGO_ALMOXARIFADO      integer NOT NULL REFERENCES KORVA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO),
+  CONSTRAINT COMPOSICAO_PK PRIMARY KEY (ID_COMPOSICAO)
+);
+CREATE INDEX COMPOSICAO_PRODUTO_IX ON KORVA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO);
+CREATE INDEX COMPOSICAO_FILHO_IX ON KORVA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO_FILHO);
+
+-- Outside services (webhooks, outside ERP) and the log of every call.
+CREATE SEQUENCE KORVA_MAT.SQ_INTEGRACAO_API;
+CREATE TABLE KORVA_MAT.INTEGRACAO_API (
+  ID_INTEGRACAO_API bigint NOT NULL DEFAULT nextval('KORVA_MAT.SQ_INTEGRACAO_API'),
+  NOME              varchar(100) NOT NULL,
+  URL               varchar(500),
+  USUARIO           varchar(100),
+  SENHA             varchar(200),
+  CONSTRAINT INTEGRACAO_API_PK PRIMARY KEY (ID_INTEGRACAO_API)
+);
+
+CREATE SEQUENCE KORVA_MAT.SQ_INTEGRACAO_RECURSO;
+CREATE TABLE KORVA_MAT.INTEGRACAO_RECURSO (
+  ID_INTEGRACAO_RECURSO bigint NOT NULL DEFAULT nextval('KORVA_MAT.SQ_INTEGRACAO_RECURSO'),
+  ID_INTEGRACAO_API     bigint NOT NULL REFERENCES KORVA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API),
+  NOME_RECURSO          varchar(100) NOT NULL,
+  STORED_PROCEDURE      varchar(200),     -- procedure to run, or the path of a webhook
+  FREQUENCIA            integer,
+  ID_JOB                bigint,
+  PONTEIRO_INTEGRACAO   timestamp,
+  ULTIMA_MENSAGEM       varchar(4000),
+  RESOLVE_AUTOMATICO    smallint DEFAULT 0,
+  CONSTRAINT INTEGRACAO_RECURSO_PK PRIMARY KEY (ID_INTEGRACAO_RECURSO)
+);
+CREATE INDEX INTEGRACAO_RECURSO_API_IX ON KORVA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_API, NOME_RECURSO);
+
+CREATE SEQUENCE KORVA_MAT.SQ_INTEGRACAO_LOG;
+CREATE TABLE KORVA_MAT.INTEGRACAO_LOG (
+  ID_INTEGRACAO_LOG     bigint NOT NULL DEFAULT nextval('KORVA_MAT.SQ_INTEGRACAO_LOG'),
+  ID_INTEGRACAO_RECURSO bigint REFERENCES KORVA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO),
+  TIMESTAMP_LOG         timestamp NOT NULL DEFAULT localtimestamp,
+  IDENTIFICADOR         varchar(100),
+  CHAVE                 varchar(100),
+  SITUACAO              varchar(20),
+  JSON_ENVIO            text,
+  JSON_RETORNO          text,
+  MENSAGEM_RETORNO      varchar(4000),
+  RESOLVE_INTEGRACAO    smallint DEFAULT 0,
+  ID_RESOLVE_INTEGRACAO bigint,
+  CONSTRAINT INTEGRACAO_LOG_PK PRIMARY KEY (ID_INTEGRACAO_LOG)
+);
+CREATE INDEX INTEGRACAO_LOG_RECURSO_IX ON KORVA_MAT.INTEGRACAO_LOG
+  (ID_INTEGRACAO_RECURSO, IDENTIFICADOR, CHAVE, RESOLVE_INTEGRACAO);

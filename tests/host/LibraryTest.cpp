@@ -1,0 +1,136 @@
+// The library's lifecycle: hand-over rows, language, the clock check and the screens it owns.
+#include "HostFixture.h"
+
+#include "host/U_KORVA.h"
+#include "loads/TF_ExpedicaoNovo.h"
+
+#include <QApplication>
+#include <QTranslator>
+
+using namespace korva;
+using korva::test::PgHandle;
+using korva::test::TestDatabase;
+
+namespace {
+
+class DBSyncTest : public korva::test::HostFixture {
+protected:
+    // Writes hand-over rows on the library's session, then hands the session over again.
+    void syncWith(const QList<std::tuple<QString, QString, int>> &rows)
+    {
+        for (const auto &[name, value, order] : rows) {
+            const QByteArray n = name.toUtf8(), v = value.toUtf8(), o = QByteArray::number(order);
+            const char *vals[] = {n.constData(), v.constData(), o.constData()};
+            PQclear(PQexecParams(session->get(), "INSERT INTO KORVA.KORVA_SESSION (NAME, C_VALUE, N_VALUE) VALUES ($1, $2, $3)",
+                                 3, nullptr, vals, nullptr, nullptr, 0));
+        }
+        host::Library::instance().DBSync(session->get());
+    }
+    QStringList params() { return host::Database1().params(); }
+    int language() { return host::DataModule().siLangDispatcher_Main->activeLanguage(); }
+};
+
+TEST_F(DBSyncTest, NoRowsLeavesAnEmptyListAndPortuguese)
+{
+    syncWith({});
+    EXPECT_TRUE(params().isEmpty());
+    EXPECT_EQ(language(), 1);
+}
+
+TEST_F(DBSyncTest, LanguageComesFromTheRows)
+{
+    const QList<std::pair<QString, int>> cases = {{QStringLiteral("3"), 3}, {QStringLiteral("2"), 2},
+                                                  {QStringLiteral("abc"), 1}, {QStringLiteral("2.5"), 1},
+                                                  {QStringLiteral("9"), 1}};
+    for (const auto &[value, expected] : cases) {
+        syncWith({{QStringLiteral("*BDE*LANGUAGE"), value, 1}});
+        EXPECT_EQ(language(), expected) << value.toStdString();
+    }
+    // English drops Qt's Portuguese texts; Portuguese brings them back.
+    syncWith({{QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("1"), 1}});
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    syncWith({{QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1}});
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+}
+
+TEST_F(DBSyncTest, BuildsTheListInOrderWithoutTheMarkerAndConsumesTheRows)
+{
+    // Rows of another session stay where they are.
+    PgHandle other(TestDatabase::instance().connectAdmin());
+    PQclear(PQexec(other, "INSERT INTO KORVA.KORVA_SESSION (NAME, C_VALUE, N_VALUE) VALUES ('*BDE*USER NAME', 'outro', 1)"));
+
+    syncWith({{QStringLiteral("*BDE*USER NAME"), QStringLiteral("expedicao"), 3},
+              {QStringLiteral("*BDE*SERVER NAME"), QStringLiteral("/run/korva/korva"), 1},
+              {QStringLiteral("*BDE*DEFAULT*BDE* COMPANY"), QStringLiteral("7"), 2},
+              {QStringLiteral("OUTRO"), QStringLiteral("x"), 0}});
+    EXPECT_EQ(params(), (QStringList{QStringLiteral("SERVER NAME=/run/korva/korva"), QStringLiteral("DEFAULT COMPANY=7"),
+                                     QStringLiteral("USER NAME=expedicao")}));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM KORVA.KORVA_SESSION WHERE NAME LIKE '*BDE*%'")).toInt(), 0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM KORVA.KORVA_SESSION WHERE NAME = 'OUTRO'")).toInt(), 1);
+
+    PGresult *r = PQexec(other, "SELECT C_VALUE FROM KORVA.KORVA_SESSION");
+    ASSERT_EQ(PQntuples(r), 1);
+    EXPECT_STREQ(PQgetvalue(r, 0, 0), "outro");
+    PQclear(r);
+
+    // A second call finds no rows: the host must write them again.
+    host::Library::instance().DBSync(session->get());
+    EXPECT_TRUE(params().isEmpty());
+}
+
+class ShippingScreenTest : public korva::test::HostFixture {
+protected:
+    // The workstation's clock, `offset` behind the server's (read after it, as the check does).
+    void localClockBehindServerBy(qint64 msecs)
+    {
+        host::Workstation::current().now = [msecs] { return host::DataHoraServidor().addMSecs(-msecs); };
+    }
+    static constexpr qint64 hour = 3600 * 1000;
+};
+
+TEST_F(ShippingScreenTest, ModalScreenOpensOnlyWithinThreeHoursOfTheServer)
+{
+    struct Case { qint64 behind; bool opens; };
+    const Case cases[] = {{3 * hour, true}, {3 * hour + 1000, false}, {-3 * hour - 1000, false}, {-2 * hour, true}};
+    for (const Case &c : cases) {
+        op.calls.clear();
+        localClockBehindServerBy(c.behind);
+        host::Library::instance().Ex_F_ExpedicaoNovo(true);
+        ASSERT_EQ(op.calls.size(), 1u);
+        if (c.opens) {
+            EXPECT_EQ(op.calls[0].kind, korva::test::ScriptedOperator::Kind::Modal) << c.behind;
+            EXPECT_EQ(op.calls[0].windowTitle, QStringLiteral("Expedição"));
+        } else {
+            EXPECT_EQ(op.calls[0].kind, korva::test::ScriptedOperator::Kind::Message) << c.behind;
+            EXPECT_EQ(op.calls[0].text, QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+        }
+        // Either way the screen is gone, and so is the reference to it.
+        EXPECT_EQ(host::Library::instance().F_ExpedicaoNovo(), nullptr);
+    }
+}
+
+TEST_F(ShippingScreenTest, NonModalScreenIgnoresTheClockHidesOnCloseAndGoesWithLibExit)
+{
+    localClockBehindServerBy(10 * hour);
+    host::Library::instance().Ex_F_ExpedicaoNovo(false);
+    EXPECT_TRUE(op.calls.empty());
+    QPointer<loads::TF_ExpedicaoNovo> screen = host::Library::instance().F_ExpedicaoNovo();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->isVisible());
+    screen->close();
+    ASSERT_TRUE(screen);   // hidden, not destroyed
+    EXPECT_FALSE(screen->isVisible());
+    host::Library::instance().LibExit();
+    EXPECT_FALSE(screen);
+    EXPECT_FALSE(host::Library::instance().isStarted());
+}
+
+TEST(LibExitTest, RightAfterLoadFreesNothingAndFails)
+{
+    // Nothing was started: LibExit must not trip over missing objects.
+    host::Library::instance().LibExit();
+    host::Library::instance().LibExit();
+    EXPECT_FALSE(host::Library::instance().isStarted());
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#include "ScriptedOperator.h"
+
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace korva::test {
+
+ScriptedOperator::ScriptedOperator() : m_previous(&forms::Operator::current())
+{
+    forms::Operator::install(this);
+}
+
+ScriptedOperator::~ScriptedOperator()
+{
+    forms::Operator::install(m_previous);
+}
+
+std::vector<ScriptedOperator::Call> ScriptedOperator::callsOf(Kind kind) const
+{
+    std::vector<Call> result;
+    for (const Call &call : calls) {
+        if (call.kind == kind)
+            result.push_back(call);
+    }
+    return result;
+}
+
+void ScriptedOperator::message(Icon icon, const QString &title, const QString &text)
+{
+    calls.push_back({Kind::Message, icon, title, text, {}, {}});
+}
+
+QMessageBox::StandardButton ScriptedOperator::question(const QString &title, const QString &text,
+                                                       QMessageBox::StandardButtons, QMessageBox::StandardButton)
+{
+    calls.push_back({Kind::Question, Icon::Question, title, text, {}, {}});
+    if (answers.empty()) {
+        ADD_FAILURE() << "unexpected question: " << title.toStdString() << " / " << text.toStdString();
+        return QMessageBox::NoButton;
+    }
+    const QMessageBox::StandardButton button = answers.front();
+    answers.pop_front();
+    return button;
+}
+
+int ScriptedOperator::execModal(QWidget *window)
+{
+    calls.push_back({Kind::Modal, Icon::Information, {}, {}, window->objectName(), window->windowTitle()});
+    if (modalActions.empty())
+        return 0;
+    ModalAction action = std::move(modalActions.front());
+    modalActions.pop_front();
+
+    QPointer<QWidget> shown(window);
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        ADD_FAILURE() << "window " << window->objectName().toStdString() << " did not become active";
+    const int result = action(window);
+    if (shown)
+        shown->hide();
+    return result;
+}
+
+bool ScriptedOperator::choosePrinter(QPrinter &printer, QWidget *)
+{
+    calls.push_back({Kind::PrintDialog, Icon::Information, {}, {}, {}, {}});
+    if (printActions.empty())
+        return false;
+    PrintAction action = std::move(printActions.front());
+    printActions.pop_front();
+    return action(printer);
+}
+
+} // namespace korva::test

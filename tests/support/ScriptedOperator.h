@@ -1,0 +1,64 @@
+#pragma once
+
+#include "forms/Operator.h"
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace korva::test {
+
+// The operator of the tests: records every message, question and window shown, answers from
+// queues, and never blocks. Installed as the current operator while it lives.
+class ScriptedOperator : public forms::Operator {
+public:
+    enum class Kind { Message, Question, Modal, PrintDialog };
+
+    struct Call {
+        Kind kind;
+        Icon icon = Icon::Information;
+        QString title;
+        QString text;
+        QString objectName;  // the window's, for Modal
+        QString windowTitle; // the window's, for Modal
+    };
+
+    // Runs on a window given to execModal while it is shown (and active); returns its result.
+    using ModalAction = std::function<int(QWidget *window)>;
+    // Runs on the printer the print dialog would set up; returns whether the operator confirmed.
+    using PrintAction = std::function<bool(QPrinter &printer)>;
+
+    ScriptedOperator();
+    ~ScriptedOperator() override;
+    ScriptedOperator(const ScriptedOperator &) = delete;
+    ScriptedOperator &operator=(const ScriptedOperator &) = delete;
+
+    void answer(QMessageBox::StandardButton button) { answers.push_back(button); }
+    void onModal(ModalAction action) { modalActions.push_back(std::move(action)); }
+    void onPrintDialog(PrintAction action) { printActions.push_back(std::move(action)); }
+
+    // The calls of one kind, in order.
+    std::vector<Call> callsOf(Kind kind) const;
+
+    void message(Icon icon, const QString &title, const QString &text) override;
+    QMessageBox::StandardButton question(const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override;
+    // With a queued action the window is shown (not run modally) while the action works on it,
+    // then hidden. Without one the call is only recorded and 0 returned.
+    int execModal(QWidget *window) override;
+    // Without a queued action: recorded, and the dialog counts as cancelled.
+    bool choosePrinter(QPrinter &printer, QWidget *parent) override;
+
+    std::vector<Call> calls;
+    std::deque<QMessageBox::StandardButton> answers;
+    std::deque<ModalAction> modalActions;
+    std::deque<PrintAction> printActions;
+
+private:
+    forms::Operator *m_previous;
+};
+
+} // namespace korva::test
