@@ -35,7 +35,8 @@ public:
     KeyPreviewFilter(QWidget *form, std::function<bool(QKeyEvent *)> preview)
         : QObject(form), m_form(form), m_preview(std::move(preview))
     {
-        qApp->installEventFilter(this);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->installEventFilter(this);
     }
 
 protected:

@@ -1,6 +1,8 @@
 // The library's lifecycle: hand-over rows, language, the clock check and the screens it owns.
 #include "HostFixture.h"
 
+#include "db/DbError.h"
+#include "db/Query.h"
 #include "host/U_KORVA.h"
 #include "loads/TF_ExpedicaoNovo.h"
 
@@ -131,6 +133,48 @@ TEST(LibExitTest, RightAfterLoadFreesNothingAndFails)
     host::Library::instance().LibExit();
     host::Library::instance().LibExit();
     EXPECT_FALSE(host::Library::instance().isStarted());
+}
+
+} // namespace
+
+namespace {
+
+// Before the host hands over its connection the library connects by itself: as the deployment's
+// user, with the KORVA_USER role enabled and the default company of its parameter list.
+TEST(OwnConnectionTest, SetsTheRoleAndTheDefaultCompany)
+{
+    auto &tdb = TestDatabase::instance();
+    const QString password = tdb.ensureUser(QStringLiteral("lib_own_conn"));
+    host::TDataModule_Library dm;
+    const QStringList base = {QStringLiteral("SERVER NAME=") + tdb.serverName(), QStringLiteral("USER NAME=lib_own_conn"),
+                              QStringLiteral("PASSWORD=") + password};
+    const std::pair<QString, int> cases[] = {{QString(), 1}, {QStringLiteral("DEFAULT COMPANY=7"), 7},
+                                             {QStringLiteral("DEFAULT COMPANY=sete"), 1}};
+    for (const auto &[entry, expected] : cases) {
+        dm.Database1.close();
+        dm.Database1.setParams(entry.isEmpty() ? base : base + QStringList{entry});
+        db::Query q(dm.Database1, QStringLiteral("SELECT KORVA.PKG_KORVA_GET_EMPRESA() AS EMPRESA, "
+                                                 "CURRENT_USER::text AS PAPEL, SESSION_USER::text AS USUARIO"));
+        q.open();
+        EXPECT_EQ(q.value(QStringLiteral("EMPRESA")).toInt(), expected) << entry.toStdString();
+        EXPECT_EQ(q.text(QStringLiteral("PAPEL")), QStringLiteral("korva_user"));
+        EXPECT_EQ(q.text(QStringLiteral("USUARIO")), QStringLiteral("lib_own_conn"));
+    }
+}
+
+TEST(OwnConnectionTest, AWrongRolePasswordRefusesTheConnection)
+{
+    auto &tdb = TestDatabase::instance();
+    const QString password = tdb.ensureUser(QStringLiteral("lib_own_conn"));
+    const QByteArray saved = qgetenv("KORVA_ROLE_PASSWORD");
+    qputenv("KORVA_ROLE_PASSWORD", "ERRADA");
+    host::TDataModule_Library dm;
+    dm.Database1.setParams({QStringLiteral("SERVER NAME=") + tdb.serverName(), QStringLiteral("USER NAME=lib_own_conn"),
+                            QStringLiteral("PASSWORD=") + password});
+    db::Query q(dm.Database1, QStringLiteral("SELECT 1"));
+    EXPECT_THROW(q.open(), db::DbError);
+    EXPECT_FALSE(dm.Database1.isConnected());
+    qputenv("KORVA_ROLE_PASSWORD", saved);
 }
 
 } // namespace

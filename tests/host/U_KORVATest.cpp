@@ -127,6 +127,16 @@ TEST_F(U_KORVATest, ProximoSequencial)
             EXPECT_EQ(e.message(), QStringLiteral("Sequence %1 não existe!").arg(bad));
         }
     }
+    // Any other failure is not disguised as a missing sequence.
+    sql(QStringLiteral("CREATE SEQUENCE public.sq_curta MAXVALUE 2"));
+    EXPECT_EQ(ProximoSequencial(QStringLiteral("public.sq_curta")), 1);
+    EXPECT_EQ(ProximoSequencial(QStringLiteral("public.sq_curta")), 2);
+    try {
+        ProximoSequencial(QStringLiteral("public.sq_curta"));
+        ADD_FAILURE() << "no error past the maximum";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.sqlState(), QStringLiteral("2200H"));
+    }
 }
 
 TEST_F(U_KORVATest, ClausulaInFillsTheColumnOfTheValuesKind)
