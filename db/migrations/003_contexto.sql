@@ -8,7 +8,7 @@
 -- Companies each user may work with. A user without any row may work with every company.
 CREATE TABLE KORVA.USUARIO_EMPRESA (
   USUARIO        varchar(128) NOT NULL,
-  CODIGO_EMPRESA integer      NOT NULL,
+  CODIGO_EMPRESA numeric(10)  NOT NULL,
   CONSTRAINT USUARIO_EMPRESA_PK PRIMARY KEY (USUARIO, CODIGO_EMPRESA)
 );
 
@@ -28,9 +28,9 @@ LANGUAGE sql VOLATILE AS $$
 $$;
 
 -- The session's current company; null while none was set.
-CREATE OR REPLACE FUNCTION KORVA.PKG_KORVA_GET_EMPRESA() RETURNS integer
+CREATE OR REPLACE FUNCTION KORVA.PKG_KORVA_GET_EMPRESA() RETURNS numeric
 LANGUAGE sql STABLE PARALLEL SAFE AS $$
-  SELECT nullif(current_setting('korva.empresa', true), '')::integer;
+  SELECT nullif(current_setting('korva.empresa', true), '')::numeric;
 $$;
 
 CREATE OR REPLACE FUNCTION KORVA.PKG_KORVA_SET_PROGRAMA(p_programa text) RETURNS void
@@ -88,7 +88,7 @@ $$;
 -- original wording. Runs as its owner because lc_messages is reserved to superusers; the
 -- settings stay for the rest of the session.
 CREATE OR REPLACE FUNCTION KORVA.SET_NLS_PARAMETERS() RETURNS void
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   PERFORM pg_catalog.set_config('datestyle', 'ISO, DMY', false);
   PERFORM pg_catalog.set_config('intervalstyle', 'postgres', false);
@@ -121,7 +121,7 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$
   SELECT coalesce(nullif(current_setting('korva.modo_replicacao', true), '')::integer, 0);
 $$;
 
--- Role passwords (bcrypt). Only superusers read this table.
+-- Role passwords (bcrypt, pgcrypto). Only superusers read this table.
 CREATE TABLE KORVA_ADMIN.SENHA_PAPEL (
   PAPEL    name CONSTRAINT SENHA_PAPEL_PK PRIMARY KEY,
   HASH     text NOT NULL,
@@ -131,7 +131,7 @@ REVOKE ALL ON KORVA_ADMIN.SENHA_PAPEL FROM PUBLIC;
 
 -- Stores the password that enables a role (run by the deployment as a superuser).
 CREATE OR REPLACE FUNCTION KORVA.DEFINE_SENHA_PAPEL(papel text, senha text) RETURNS void
-LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, korva_admin, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, korva_admin, public, pg_temp AS $$
 DECLARE
   v_papel name := lower(trim(papel));
 BEGIN
@@ -142,7 +142,7 @@ BEGIN
     RAISE EXCEPTION 'A senha do papel % não pode ser vazia.', papel USING ERRCODE = '22023';
   END IF;
   INSERT INTO korva_admin.senha_papel AS s (papel, hash)
-       VALUES (v_papel, korva_admin.crypt(senha, korva_admin.gen_salt('bf')))
+       VALUES (v_papel, crypt(senha, gen_salt('bf')))
   ON CONFLICT ON CONSTRAINT senha_papel_pk DO UPDATE SET hash = excluded.hash, alterada = localtimestamp;
 END
 $$;
@@ -151,13 +151,13 @@ REVOKE EXECUTE ON FUNCTION KORVA.DEFINE_SENHA_PAPEL(text, text) FROM PUBLIC, KOR
 -- Checks the password of a role before the caller runs SET ROLE. Raises SQLSTATE 28P01 when the
 -- password does not match (or the role has none), 42501 when the session's user is no member.
 CREATE OR REPLACE FUNCTION KORVA.HABILITA_PAPEL(papel text, senha text) RETURNS void
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, korva_admin, pg_temp AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, korva_admin, public, pg_temp AS $$
 DECLARE
   v_papel name := lower(trim(papel));
   v_hash  text;
 BEGIN
   SELECT s.hash INTO v_hash FROM korva_admin.senha_papel s WHERE s.papel = v_papel;
-  IF v_hash IS NULL OR senha IS NULL OR korva_admin.crypt(senha, v_hash) <> v_hash THEN
+  IF v_hash IS NULL OR senha IS NULL OR crypt(senha, v_hash) <> v_hash THEN
     RAISE EXCEPTION 'Senha do papel inválida' USING ERRCODE = '28P01';
   END IF;
   IF NOT pg_has_role(session_user, v_papel, 'MEMBER') THEN

@@ -117,7 +117,7 @@ $$;
 
 -- Records one inconsistency of the accounting operation in progress.
 CREATE OR REPLACE FUNCTION KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL_REGISTRA(
-  p_codigo_empresa integer, p_data timestamp, p_chave text, p_especie text, p_documento text,
+  p_codigo_empresa numeric, p_data timestamp, p_chave text, p_especie text, p_documento text,
   p_descricao_erro text) RETURNS void
 LANGUAGE sql VOLATILE AS $$
   INSERT INTO KORVA_FIS.INCONSISTENCIA_PENDENTE (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO)
@@ -163,7 +163,7 @@ BEGIN
 
   INSERT INTO KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO)
   SELECT DISTINCT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO
-    FROM (SELECT (e->>'codigo_empresa')::integer AS CODIGO_EMPRESA, (e->>'data')::timestamp AS DATA,
+    FROM (SELECT (e->>'codigo_empresa')::numeric AS CODIGO_EMPRESA, (e->>'data')::timestamp AS DATA,
                  e->>'chave' AS CHAVE, e->>'especie' AS ESPECIE, e->>'documento' AS DOCUMENTO,
                  e->>'descricao_erro' AS DESCRICAO_ERRO
             FROM jsonb_array_elements(CASE WHEN jsonb_typeof(v_lista) = 'array' THEN v_lista ELSE '[]'::jsonb END) e

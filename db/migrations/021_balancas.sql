@@ -4,7 +4,7 @@
 -- workstation's scale settings wherever its own column is not null.
 
 CREATE TABLE KORVA_PCP.BALANCA (
-  ID_BALANCA                 integer NOT NULL,
+  ID_BALANCA                 numeric(10) NOT NULL,
   NOME_MODELO_BALANCA        varchar(60) NOT NULL,
   ROTINA                     char(1) DEFAULT 'G',     -- G generic frame parser, F fixed routine
   FORMA_ENVIO_PESO           smallint,
@@ -17,8 +17,8 @@ CREATE TABLE KORVA_PCP.BALANCA (
 -- CONTROLE_FLUXO: NENHUM, HARDWARE or SOFTWARE; INICIO_STRING / FIM_STRING are character codes.
 CREATE SEQUENCE KORVA_PCP.SQ_PARAMETRO_BALANCA;
 CREATE TABLE KORVA_PCP.PARAMETRO_BALANCA (
-  ID_PARAMETRO_BALANCA           bigint NOT NULL DEFAULT nextval('KORVA_PCP.SQ_PARAMETRO_BALANCA'),
-  CODIGO_EMPRESA                 integer NOT NULL REFERENCES KORVA_FIS.EMPRESA (CODIGO_EMPRESA),
+  ID_PARAMETRO_BALANCA           numeric(18) NOT NULL DEFAULT nextval('KORVA_PCP.SQ_PARAMETRO_BALANCA'),
+  CODIGO_EMPRESA                 numeric(10) NOT NULL REFERENCES KORVA_FIS.EMPRESA (CODIGO_EMPRESA),
   ESTACAO                        varchar(60) NOT NULL,
   -- default scale
   BALANCA                        varchar(60),
@@ -119,10 +119,10 @@ CREATE TABLE KORVA_PCP.PARAMETRO_BALANCA (
 -- default is sought). COMUNICACAO 'S' serial, 'I' network (IP, IP_PORTA).
 CREATE SEQUENCE KORVA_PCP.SQ_PARAMETRO_BALANCA_ITEM;
 CREATE TABLE KORVA_PCP.PARAMETRO_BALANCA_ITEM (
-  ID_PARAMETRO_BALANCA_ITEM     bigint NOT NULL DEFAULT nextval('KORVA_PCP.SQ_PARAMETRO_BALANCA_ITEM'),
-  ID_PARAMETRO_BALANCA          bigint NOT NULL
+  ID_PARAMETRO_BALANCA_ITEM     numeric(18) NOT NULL DEFAULT nextval('KORVA_PCP.SQ_PARAMETRO_BALANCA_ITEM'),
+  ID_PARAMETRO_BALANCA          numeric(18) NOT NULL
     REFERENCES KORVA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA) ON DELETE CASCADE,
-  ID_BALANCA                    integer REFERENCES KORVA_PCP.BALANCA (ID_BALANCA),
+  ID_BALANCA                    numeric(10) REFERENCES KORVA_PCP.BALANCA (ID_BALANCA),
   DESCRICAO_BALANCA             varchar(100),
   PADRAO                        smallint,
   COMUNICACAO                   char(1) DEFAULT 'S',
@@ -164,7 +164,7 @@ CREATE INDEX PARAMETRO_BALANCA_ITEM_PAI_IX ON KORVA_PCP.PARAMETRO_BALANCA_ITEM (
 
 -- Stores the serial port found by the automatic port detection on a scale item.
 CREATE OR REPLACE FUNCTION KORVA_PCP.PKG_PARAMETRO_BALANCA_ITEM_SETAR_PORTA_SERIAL_BALANCA(
-  p_id_parametro_balanca_item bigint, p_porta text) RETURNS void
+  p_id_parametro_balanca_item numeric, p_porta text) RETURNS void
 LANGUAGE sql VOLATILE AS $$
   UPDATE KORVA_PCP.PARAMETRO_BALANCA_ITEM
      SET PORTA = trim(p_porta)

@@ -16,7 +16,7 @@
 -- count shipped units (APURACAO_QUANTIDADE_EXPEDIDA = 1), else the number of links. The second
 -- argument is accepted for the callers' sake; the totals are always recomputed in full.
 CREATE OR REPLACE FUNCTION KORVA_VEN.PKG_ITEM_PEDIDO_LOTE_ATUALIZA_ITEM_PEDIDO(
-  p_sequencial_item_pedido bigint, p_opcao integer DEFAULT 1) RETURNS void
+  p_sequencial_item_pedido numeric, p_opcao numeric DEFAULT 1) RETURNS void
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
   v_apura  smallint;
@@ -54,8 +54,8 @@ $$;
 CREATE OR REPLACE FUNCTION KORVA_VEN.ITEM_PEDIDO_LOTE_ANTES_INSERIR() RETURNS trigger
 LANGUAGE plpgsql AS $$
 DECLARE
-  v_empresa integer;
-  v_id      bigint;
+  v_empresa numeric;
+  v_id      numeric;
 BEGIN
   IF NEW.NUMERO_CAIXA IS NULL THEN
     NEW.NUMERO_CAIXA := NEW.ID_LOTE;
@@ -182,7 +182,7 @@ CREATE TRIGGER ITEM_PEDIDO_LOTE_AU AFTER UPDATE ON KORVA_VEN.ITEM_PEDIDO_LOTE
   FOR EACH ROW EXECUTE FUNCTION KORVA_VEN.ITEM_PEDIDO_LOTE_APOS_ALTERAR();
 
 -- Sets the last-use date of a label layout.
-CREATE OR REPLACE FUNCTION KORVA_VEN.PKG_LAYOUT_EXP_SETAR_DATA_UTILIZACAO(p_id_layout_exp bigint) RETURNS void
+CREATE OR REPLACE FUNCTION KORVA_VEN.PKG_LAYOUT_EXP_SETAR_DATA_UTILIZACAO(p_id_layout_exp numeric) RETURNS void
 LANGUAGE sql VOLATILE AS $$
   UPDATE KORVA_VEN.LAYOUT_EXP
      SET DATA_ULTIMA_UTILIZACAO = localtimestamp

@@ -89,7 +89,10 @@ void TF_Erro::contabilizacao(const QString &raw)
     sMensagemTecnica = raw;
     QString falha;
     try {
-        db::Query q(Database1(), QStringLiteral("SELECT KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL_GRAVA_INCONSISTENCIA()"));
+        // The failed operation's inconsistencies travel in the error text itself: its own
+        // rows went with the rollback.
+        db::Query q(Database1(), QStringLiteral("SELECT KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL_GRAVA_INCONSISTENCIA(:1)"));
+        q.bind(QStringLiteral("1"), raw);
         db::withSavepoint(Database1(), [&] { q.exec(); });
         TF_ProcessarContabilizacaoInconsistencia lista(this);
         lista.abreLista();

@@ -6,6 +6,7 @@
 #include "forms/Guard.h"
 #include "host/DataModule.h"
 #include "host/TF_Erro.h"
+#include "forms/report/Report.h"
 #include "host/TF_ProcessarContabilizacaoInconsistencia.h"
 
 #include <QApplication>
@@ -67,25 +68,35 @@ TEST_F(TF_ErroTest, WithoutTheTranslatorTheRawTextIsShown)
 
 TEST_F(TF_ErroTest, AccountingErrorsListTheirInconsistenciesAndEmptyTheList)
 {
-    const auto pending = [this](const QString &documento) {
-        sql(QStringLiteral("INSERT INTO KORVA_FIS.INCONSISTENCIA_PENDENTE (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
-                           "VALUES (1, localtimestamp, 'ROM-1', 'NF', '%1', repeat('conta não parametrizada ', 20))").arg(documento));
-    };
-    pending(QStringLiteral("123"));
-    pending(QStringLiteral("124"));
+    sql(QStringLiteral("INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (61, 'Frigorífico Contábil')"));
+    sql(QStringLiteral("SELECT KORVA.PKG_KORVA_SET_EMPRESA(61)"));
+    // An accounting routine records what is wrong, then fails; its rows go with the failure.
+    sql(QStringLiteral(
+        "CREATE FUNCTION public.contabiliza() RETURNS void LANGUAGE plpgsql AS $$ BEGIN "
+        "PERFORM KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL_REGISTRA(1, localtimestamp, 'ROM-1', 'NF', '123', repeat('conta não parametrizada ', 20)); "
+        "PERFORM KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL_REGISTRA(1, localtimestamp, 'ROM-1', 'NF', '124', 'sem centro de custo'); "
+        "PERFORM KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL_LEVANTA('lançamento sem conta'); END $$"));
     int rows = -1;
-    QString descricao;
+    qsizetype longest = 0;
+    QStringList printed;
     op.onModal([&](QWidget *w) {
-        auto *grid = w->findChild<QTableView *>(QStringLiteral("Grid"));
-        rows = grid->model()->rowCount();
-        descricao = static_cast<host::TF_ProcessarContabilizacaoInconsistencia *>(w)->Q_Inconsistencia.value(0, QStringLiteral("DESCRICAO")).toString();
+        auto *lista = static_cast<host::TF_ProcessarContabilizacaoInconsistencia *>(w);
+        rows = lista->Grid->model()->rowCount();
+        for (int r = 0; r < rows; ++r)
+            longest = qMax(longest, lista->Q_Inconsistencia.value(r, QStringLiteral("DESCRICAO")).toString().size());
+        const auto document = lista->relatorio()->produce();
+        for (const auto &page : document.pages)
+            printed += page.texts();
         return 1;
     });
-    erro().Translate(QStringLiteral("ERROR: CTB_ONLINE: lançamento sem conta"));
+    forms::guarded([] { db::Query(host::Database1(), QStringLiteral("SELECT public.contabiliza()")).exec(); });
     ASSERT_EQ(op.calls.size(), 1u);
     EXPECT_EQ(op.calls[0].windowTitle, QStringLiteral("Inconsistências Contábeis"));
     EXPECT_EQ(rows, 2);
-    EXPECT_EQ(descricao.size(), 250);
+    EXPECT_EQ(longest, 250);   // the grid shows the start of a long description ...
+    EXPECT_TRUE(printed.contains(QStringLiteral("Relação Inconsistências Contabilização")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Empresa: FRIGORÍFICO CONTÁBIL")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("conta não parametrizada ").repeated(20)));   // ... the report all of it
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO")).toInt(), 0);
 
     // Nothing recorded: no list.

@@ -100,6 +100,12 @@ int main(int argc, char **argv)
         }
     }
 
+    // The host works in a company of its own; the library shares it through the session.
+    if (!exec(conn, "SELECT KORVA.PKG_KORVA_SET_EMPRESA($1)", {rows[1].second.toUtf8()})) {
+        PQfinish(conn);
+        return fail(QStringLiteral("não foi possível definir a empresa da sessão"), 2);
+    }
+
     QString path = parser.value(biblioteca);
     if (path.isEmpty())
         path = qEnvironmentVariable("KORVA_LIBRARY");

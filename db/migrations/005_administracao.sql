@@ -1,4 +1,4 @@
--- Administrative helpers (run by the deployment as a superuser, not by operators).
+-- Administrative helpers, run by the deployment as a superuser (never by operators).
 
 -- Moves every sequence used as a column default in the host schemas past the largest key already
 -- stored, after rows were loaded with explicit keys (demo plant, synthetic plants). Returns the
