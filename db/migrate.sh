@@ -15,7 +15,7 @@ demo=0; template=0
 for a in "$@"; do
   case "$a" in --demo) demo=1 ;; --template) template=1 ;; *) echo "opção desconhecida: $a" >&2; exit 2 ;; esac
 done
-psql_db() { psql -X -q -v ON_ERROR_STOP=1 -d "$db" "$@"; }
+psql_db() { PGOPTIONS="-c client_min_messages=warning" psql -X -q -v ON_ERROR_STOP=1 -d "$db" "$@"; }
 
 if ! psql -X -qtA -d postgres -v d="$db" <<<"SELECT 1 FROM pg_database WHERE datname = :'d'" | grep -q 1; then
   psql -X -q -v ON_ERROR_STOP=1 -d postgres -v d="$db" <<'SQL'

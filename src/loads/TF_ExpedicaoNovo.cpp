@@ -6,6 +6,7 @@ TF_ExpedicaoNovo::TF_ExpedicaoNovo(QWidget *parent) : forms::TF_Single_Form(pare
 {
     setObjectName(QStringLiteral("F_ExpedicaoNovo"));
     setWindowTitle(QStringLiteral("Expedição"));
+    resize(1024, 680);
 }
 
 } // namespace korva::loads

@@ -159,7 +159,7 @@ demo_db() {
 run_demo() {
   demo_db start
   local conf=$STATE/korva.conf
-  local host=("$BUILD/tools/host/korva-host" --config "$conf" "$@")
+  local host=("$BUILD/bin/korva-host" --config "$conf" "$@")
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "Nenhuma tela gráfica (DISPLAY) encontrada." >&2
     echo "Para ver a demonstração sem monitor, rode-a num servidor X virtual:" >&2
