@@ -5,7 +5,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev qt6-translations-l10n libgl-dev
   libpq-dev postgresql-15 postgresql-client-15
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openssl fonts-dejavu-core)
+  xvfb xauth openssl fonts-dejavu-core locales)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -102,6 +102,9 @@ run_tests() {
   "$ROOT/db/migrate.sh" korva_template --template
   export KORVA_TEST_PGHOST="$dir/socket" KORVA_TEST_PASSFILE="$dir/pgpass" KORVA_TEST_TEMPLATE=korva_template
   export QT_QPA_PLATFORM=offscreen
+  # A Portuguese locale of our own, so tests can check behaviour under a decimal comma.
+  mkdir -p "$dir/locales"
+  localedef -i pt_BR -f UTF-8 "$dir/locales/pt_BR.UTF-8" >/dev/null 2>&1 && export LOCPATH="$dir/locales"
   local rc=0
   (cd "$BUILD" && ctest --output-on-failure -j "${KORVA_TEST_JOBS:-2}" --timeout 600 "$@") || rc=$?
   return $rc
