@@ -285,11 +285,24 @@ QVariant Query::valueAt(int row, int column) const
 {
     if (!m_result || row < 0 || row >= m_rows || column < 0 || column >= int(m_types.size()))
         throw DbError(QStringLiteral("Posição inválida no resultado."));
-    if (PQgetisnull(m_result, row, column))
+    return convertValue(m_result, row, column, m_types[column]);
+}
+
+std::shared_ptr<PGresult> Query::takeResult()
+{
+    std::shared_ptr<PGresult> r(m_result, PQclear);
+    m_result = nullptr;
+    close();
+    return r;
+}
+
+QVariant convertValue(const PGresult *result, int row, int column, unsigned type)
+{
+    if (PQgetisnull(result, row, column))
         return {};
-    const char *s = PQgetvalue(m_result, row, column);
-    const int len = PQgetlength(m_result, row, column);
-    switch (m_types[column]) {
+    const char *s = PQgetvalue(result, row, column);
+    const int len = PQgetlength(result, row, column);
+    switch (type) {
     case BoolOid:
         return QVariant(s[0] == 't');
     case Int2Oid: case Int4Oid: case Int8Oid: case OidOid:

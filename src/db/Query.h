@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 struct pg_result;
@@ -13,6 +14,9 @@ typedef struct pg_result PGresult;
 namespace korva::db {
 
 class Connection;
+
+// The value of one cell of a result, typed by its column's type (null as an invalid QVariant).
+QVariant convertValue(const PGresult *result, int row, int column, unsigned type);
 
 // A reads-a-null-number-as-0 helper: the one place where that rule lives.
 double nz(const QVariant &v);
@@ -42,6 +46,9 @@ public:
     long long exec();
     void close();
     bool isOpen() const { return m_result != nullptr; }
+    // Hands the rows over (to a grid model) and closes the query.
+    std::shared_ptr<PGresult> takeResult();
+    unsigned columnType(int c) const { return m_types.at(c); }
     // The connection is being destroyed before this query.
     void detachConnection() { close(); m_db = nullptr; }
 

@@ -4,41 +4,41 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <libpq-fe.h>
 
 namespace korva::db {
 
 ResultModel::ResultModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void ResultModel::load(const Query &query)
+void ResultModel::load(Query &query)
 {
     beginResetModel();
     m_columns.clear();
-    m_rows.clear();
-    for (int c = 0; c < query.columnCount(); ++c)
+    m_types.clear();
+    for (int c = 0; c < query.columnCount(); ++c) {
         m_columns.append(query.columnName(c));
-    m_headers = m_columns;
-    m_rows.reserve(query.rowCount());
-    for (int r = 0; r < query.rowCount(); ++r) {
-        QVector<QVariant> row(m_columns.size());
-        for (int c = 0; c < m_columns.size(); ++c)
-            row[c] = query.valueAt(r, c);
-        m_rows.append(std::move(row));
+        m_types.push_back(query.columnType(c));
     }
+    m_headers = m_columns;
+    m_rows = query.rowCount();
+    m_result = query.takeResult();
     endResetModel();
 }
 
 void ResultModel::clear()
 {
     beginResetModel();
+    m_result.reset();
+    m_types.clear();
     m_columns.clear();
     m_headers.clear();
-    m_rows.clear();
+    m_rows = 0;
     endResetModel();
 }
 
 int ResultModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_rows;
 }
 
 int ResultModel::columnCount(const QModelIndex &parent) const
@@ -46,15 +46,20 @@ int ResultModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+QVariant ResultModel::value(int row, int column) const
+{
+    if (!m_result || row < 0 || row >= m_rows || column < 0 || column >= int(m_types.size()))
+        return {};
+    return convertValue(m_result.get(), row, column, m_types[column]);
+}
+
 QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const QVariant &v = m_rows[index.row()][index.column()];
+    const QVariant v = value(index.row(), index.column());
     if (role == Qt::EditRole)
         return v;
-    if (role != Qt::DisplayRole)
-        return {};
     // Dates are shown as the plant reads them.
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -65,6 +70,8 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
 
 QVariant ResultModel::headerData(int section, Qt::Orientation o, int role) const
 {
+    if (o == Qt::Horizontal && role == Qt::UserRole)
+        return m_columns.value(section).toUpper();   // the column's own name
     if (role != Qt::DisplayRole)
         return {};
     if (o == Qt::Horizontal)
@@ -82,10 +89,7 @@ int ResultModel::columnIndex(const QString &name) const
 
 QVariant ResultModel::value(int row, const QString &column) const
 {
-    const int c = columnIndex(column);
-    if (row < 0 || row >= m_rows.size() || c < 0)
-        return {};
-    return m_rows[row][c];
+    return value(row, columnIndex(column));
 }
 
 void ResultModel::setHeader(const QString &column, const QString &caption)

@@ -2,19 +2,26 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
-#include <QVector>
+#include <memory>
+#include <vector>
+
+struct pg_result;
+typedef struct pg_result PGresult;
 
 namespace korva::db {
 
 class Query;
 
-// A read-only table model holding a copy of an open query's rows, for grids.
+// A read-only table model over a query's rows, for grids. It keeps the query's result as the
+// server sent it and converts a cell only when it is shown or read, so a list of thousands of
+// rows opens as fast as the server answers.
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit ResultModel(QObject *parent = nullptr);
 
-    void load(const Query &query);     // replaces the rows with the query's rows
+    // Takes the open query's rows (the query is closed afterwards).
+    void load(Query &query);
     void clear();
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -22,13 +29,17 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
 
+    // Qt::UserRole of a horizontal header gives the column's name in upper case.
     int columnIndex(const QString &name) const;
     QVariant value(int row, const QString &column) const;
+    QVariant value(int row, int column) const;
     void setHeader(const QString &column, const QString &caption);
 
 private:
+    std::shared_ptr<PGresult> m_result;
+    std::vector<unsigned> m_types;
     QStringList m_columns, m_headers;
-    QVector<QVector<QVariant>> m_rows;
+    int m_rows = 0;
 };
 
 } // namespace korva::db

@@ -53,7 +53,8 @@ void TF_ProcessarContabilizacaoInconsistencia::abreLista()
     db::Query q(Database1(), QStringLiteral(
         "SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, SUBSTR(DESCRICAO_ERRO, 1, 250) AS DESCRICAO, DESCRICAO_ERRO "
         "FROM KORVA_FIS.INCONSISTENCIA_CONTABILIZACAO ORDER BY DATA, ESPECIE"));
-    Q_Inconsistencia.load(q.open());
+    q.open();
+    Q_Inconsistencia.load(q);
     for (int i = 0; i < colunas.size(); ++i)
         Q_Inconsistencia.setHeader(colunas[i], titulos[i]);
     Grid->setColumnHidden(Q_Inconsistencia.columnIndex(QStringLiteral("DESCRICAO_ERRO")), true);

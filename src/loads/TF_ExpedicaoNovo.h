@@ -1,14 +1,97 @@
 #pragma once
 
+#include "ContextoExpedicao.h"
+#include "ListaRomaneios.h"
+#include "db/ResultModel.h"
 #include "forms/TF_Single_Form.h"
+
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QTableView;
+class QToolButton;
 
 namespace korva::loads {
 
-// The shipping screen: the load list, hub of the shipping function.
+// The grid's model: the list's rows with the status colours and the grid's formats.
+class ModeloRomaneios : public db::ResultModel {
+    Q_OBJECT
+public:
+    using db::ResultModel::ResultModel;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+};
+
+// The shipping screen: the loads of a company and period with their status, and the start of
+// every action on a load, opening it for loading first of all.
 class TF_ExpedicaoNovo : public forms::TF_Single_Form {
     Q_OBJECT
 public:
     explicit TF_ExpedicaoNovo(QWidget *parent = nullptr);
+    ~TF_ExpedicaoNovo() override;
+
+    // Shown by the host through the library; tests call it directly.
+    void FormShow();
+    void AtualizaRomaneio();
+    void ReabreRomaneio();
+    void b_contarClick();
+    void b_imprimirClick();
+    void DBGrid1TitleClick(int column);
+
+    // The current load of the list (empty when none) and its number.
+    QVariantMap romaneioAtual() const;
+    double sequencialRomaneioAtual() const;
+    bool ExigeConferenciaPesagem(double romaneio) const;
+    bool RomaneioEncerrado(double romaneio) const;
+    // What the screens opened for the current load receive.
+    ContextoExpedicao contexto() const;
+
+    // Creates the detail screen of a load (the library sets the real one).
+    using CriaDetalhe = std::function<std::unique_ptr<QWidget>(const ContextoExpedicao &)>;
+    void setCriaDetalhe(CriaDetalhe cria) { m_criaDetalhe = std::move(cria); }
+
+    // Controls, by the names the rest of the system uses.
+    QToolButton *b_contar, *b_imprimir, *B_EncerrarRomaneio, *b_fechamento, *B_EstornarFechamento, *B_LiberarCarga;
+    QComboBox *combo_empresas;
+    QLineEdit *AdrockDateTimeEdit1, *AdrockDateTimeEdit2;
+    QCheckBox *cbPendente, *cbProcesso, *cbConcluido;
+    QGroupBox *rdgEspecieEmbarqueBox;
+    QButtonGroup *rdgEspecieEmbarque;
+    QTableView *DBGrid1;
+    ModeloRomaneios Q_Romaneio;
+
+    // State read by the screens opened from here.
+    QVariantMap Q_Parametros, Q_ParametroBalanca;
+    bool BalancaParametrizada = false;
+    QString arquivo_balanca;
+    int versao_controle_estoque = 0;
+    bool utilizaValidacaoCapacidadeCarga = false;
+    QString porta_impressora;
+    QString clausula_in;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void montaTela();
+    void abreEmpresas();
+    void abreParametros();
+    void abreParametroBalanca();
+    void Q_RomaneioAfterScroll();
+    bool abreLista(const QString &colunaOrdem);
+    void funcaoIndisponivel(const QString &funcao);
+    int empresaSelecionada() const;
+
+    QString m_colunaOrdem;
+    QString m_formaFaturamento;
+    CriaDetalhe m_criaDetalhe;
+    bool m_mostrado = false;
+    bool m_atualizando = false;
 };
 
 } // namespace korva::loads

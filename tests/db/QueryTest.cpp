@@ -398,7 +398,7 @@ TEST(ServerName, SplitsIntoLibpqKeywords)
 
 // --- result model -----------------------------------------------------------------------------
 
-TEST_F(QueryTest, ResultModelCopiesRowsForGrids)
+TEST_F(QueryTest, ResultModelKeepsTheRowsForGrids)
 {
     Query q(db, u"SELECT * FROM (VALUES (1, 'Caixa', DATE '2026-01-31', TIMESTAMP '2026-01-31 14:05:09', "
                 u"NULL::numeric), (2, 'Palete', DATE '2026-02-01', NULL, 12.5)) AS t(id, nome, dia, hora, peso) "
@@ -406,7 +406,7 @@ TEST_F(QueryTest, ResultModelCopiesRowsForGrids)
     q.open();
     ResultModel model;
     model.load(q);
-    q.close();   // the model keeps its own copy
+    EXPECT_FALSE(q.isOpen());   // the model took the rows over
 
     ASSERT_EQ(model.rowCount(), 2);
     ASSERT_EQ(model.columnCount(), 5);

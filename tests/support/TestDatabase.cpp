@@ -93,6 +93,7 @@ TestDatabase::TestDatabase()
 
 TestDatabase::~TestDatabase()
 {
+    m_admin.reset();
     try {
         PGconn *c = connectTo(m_host, QStringLiteral("postgres"), QStringLiteral("postgres"), {});
         PQclear(PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name).toUtf8().constData()));
@@ -113,8 +114,10 @@ PGconn *TestDatabase::connect(const QString &user, const QString &password) cons
 
 QVariant TestDatabase::admin(const QString &sql, const QVariantList &values) const
 {
-    PgHandle c(connectAdmin());
-    return execOn(c, sql, values);
+    // One session serves every administrative statement of the binary.
+    if (!m_admin)
+        m_admin = std::make_unique<PgHandle>(connectAdmin());
+    return execOn(m_admin->get(), sql, values);
 }
 
 QString TestDatabase::ensureUser(const QString &role)

@@ -4,11 +4,25 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 struct pg_conn;
 typedef struct pg_conn PGconn;
 
 namespace korva::test {
+
+// RAII owner of a PGconn for tests.
+class PgHandle {
+public:
+    explicit PgHandle(PGconn *c) : m_c(c) {}
+    ~PgHandle();
+    PgHandle(const PgHandle &) = delete;
+    PgHandle &operator=(const PgHandle &) = delete;
+    PGconn *get() const { return m_c; }
+    operator PGconn *() const { return m_c; }
+private:
+    PGconn *m_c;
+};
 
 // The database of one test binary: a fresh copy of the migrated template on the private
 // cluster that "./run test" started (PGHOST, PGPASSFILE, KORVA_TEST_TEMPLATE), dropped when
@@ -39,20 +53,8 @@ public:
 private:
     TestDatabase();
     QString m_host, m_name;
+    mutable std::unique_ptr<PgHandle> m_admin;
     QHash<QString, QString> m_passwords;
-};
-
-// RAII owner of a PGconn for tests.
-class PgHandle {
-public:
-    explicit PgHandle(PGconn *c) : m_c(c) {}
-    ~PgHandle();
-    PgHandle(const PgHandle &) = delete;
-    PgHandle &operator=(const PgHandle &) = delete;
-    PGconn *get() const { return m_c; }
-    operator PGconn *() const { return m_c; }
-private:
-    PGconn *m_c;
 };
 
 } // namespace korva::test

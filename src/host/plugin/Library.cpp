@@ -8,6 +8,7 @@
 #include "forms/Guard.h"
 #include "forms/Operator.h"
 #include "loads/TF_ExpedicaoNovo.h"
+#include "loadout/TF_ExpedicaoNovoDetalhe.h"
 
 #include <QApplication>
 
@@ -67,6 +68,7 @@ void Library::Ex_F_ExpedicaoNovo(bool modal)
     auto &op = forms::Operator::current();
     if (modal) {
         auto screen = std::make_unique<loads::TF_ExpedicaoNovo>();
+        screen->setCriaDetalhe(&loadout::criaDetalhe);
         m_expedicao = screen.get();
         const QDateTime servidor = DataHoraServidor();
         const QDateTime local = Workstation::current().now();
@@ -80,6 +82,7 @@ void Library::Ex_F_ExpedicaoNovo(bool modal)
         return;   // the screen goes with its owner; m_expedicao empties itself
     }
     auto *screen = new loads::TF_ExpedicaoNovo;
+    screen->setCriaDetalhe(&loadout::criaDetalhe);
     screen->setAttribute(Qt::WA_DeleteOnClose, false);
     m_expedicao = screen;
     m_windows.append(screen);

@@ -1,0 +1,173 @@
+#include "BalancasEstacao.h"
+
+#include "Rotinas.h"
+#include "db/Query.h"
+#include "forms/Operator.h"
+#include "host/DataModule.h"
+
+#include <stdexcept>
+
+namespace korva::devices {
+
+namespace {
+
+// The port text of an item: its serial port, else its network address. Ports are numbered in
+// the order of the serial port names, items without one last, so the number of a serial
+// scale is its place in the list of serial ports built below (same order, same null rule).
+const char *const sqlBalancas = R"(
+SELECT /*PRG #7843*/ X.DESCRICAO_BALANCA, X.ID_BALANCA, X.ID_PARAMETRO_BALANCA_ITEM, X.PORTA,
+       X.ID_PARAMETRO_BALANCA, X.PADRAO, X.INDICE
+  FROM (SELECT PBI.DESCRICAO_BALANCA, PBI.ID_BALANCA, PBI.ID_PARAMETRO_BALANCA_ITEM, PBI.PORTA,
+               PBI.ID_PARAMETRO_BALANCA, PBI.PADRAO,
+               DENSE_RANK() OVER (ORDER BY PBI.PORTA NULLS LAST,
+                                           CASE WHEN PBI.PORTA IS NOT NULL THEN PBI.PORTA
+                                                WHEN PBI.IP_PORTA IS NULL THEN PBI.IP
+                                                ELSE PBI.IP || ':' || PBI.IP_PORTA END NULLS FIRST) - 1 AS INDICE
+          FROM KORVA_PCP.PARAMETRO_BALANCA P
+          JOIN KORVA_PCP.PARAMETRO_BALANCA_ITEM PBI ON PBI.ID_PARAMETRO_BALANCA = P.ID_PARAMETRO_BALANCA
+         WHERE P.CODIGO_EMPRESA = :EMPRESA
+           AND P.ESTACAO = :ESTACAO) X
+  JOIN KORVA_PCP.BALANCA B ON B.ID_BALANCA = X.ID_BALANCA
+ ORDER BY X.PADRAO DESC, X.ID_PARAMETRO_BALANCA_ITEM
+)";
+
+const char *const sqlPortas = R"(
+SELECT /*PRG #7843*/ ROW_NUMBER() OVER (ORDER BY X.PORTA NULLS LAST) - 1 AS INDICE,
+       X.PORTA, X.TERMINAL_SEM_PORTA_SERIAL, X.ID_PARAMETRO_BALANCA_ITEM
+  FROM (SELECT PBI.PORTA, P.TERMINAL_SEM_PORTA_SERIAL, MIN(PBI.ID_PARAMETRO_BALANCA_ITEM) AS ID_PARAMETRO_BALANCA_ITEM
+          FROM KORVA_PCP.PARAMETRO_BALANCA P
+          JOIN KORVA_PCP.PARAMETRO_BALANCA_ITEM PBI ON PBI.ID_PARAMETRO_BALANCA = P.ID_PARAMETRO_BALANCA
+         WHERE P.CODIGO_EMPRESA = :EMPRESA
+           AND P.ESTACAO = :ESTACAO
+         GROUP BY PBI.PORTA, P.TERMINAL_SEM_PORTA_SERIAL) X
+ ORDER BY X.PORTA NULLS LAST
+)";
+
+const char *const sqlEstacao = R"(
+SELECT /*PRG #7843*/ P.ID_PARAMETRO_BALANCA
+  FROM KORVA_PCP.PARAMETRO_BALANCA P
+ WHERE P.CODIGO_EMPRESA = :EMPRESA
+   AND P.ESTACAO = :ESTACAO
+)";
+
+QByteArray caracter(int codigo)
+{
+    return codigo == 0 ? QByteArray() : QByteArray(1, char(codigo));
+}
+
+} // namespace
+
+void ConsultaBalancas::Open(int empresa, const QString &estacao)
+{
+    m_linhas.clear();
+    db::Query q(host::Database1(), QString::fromUtf8(sqlBalancas));
+    q.bind(QStringLiteral("EMPRESA"), empresa);
+    q.bind(QStringLiteral("ESTACAO"), estacao.toUpper());
+    for (q.open(); !q.eof(); q.next()) {
+        BalancaEstacao b;
+        b.descricaoBalanca = q.text(QStringLiteral("DESCRICAO_BALANCA"));
+        b.idBalanca = qint64(q.number(QStringLiteral("ID_BALANCA")));
+        b.idParametroBalancaItem = qint64(q.number(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")));
+        b.porta = q.text(QStringLiteral("PORTA"));
+        b.idParametroBalanca = qint64(q.number(QStringLiteral("ID_PARAMETRO_BALANCA")));
+        b.padrao = int(q.number(QStringLiteral("PADRAO")));
+        b.indice = int(q.number(QStringLiteral("INDICE")));
+        m_linhas.append(b);
+    }
+}
+
+int ConsultaBalancas::linhaDoItem(qint64 idParametroBalancaItem) const
+{
+    for (int i = 0; i < m_linhas.size(); ++i)
+        if (m_linhas[i].idParametroBalancaItem == idParametroBalancaItem)
+            return i;
+    return -1;
+}
+
+BalancasEstacao::BalancasEstacao(QObject *parent)
+    : QObject(parent), m_portaPadrao(new PortaSerial(this)), m_socket(new SocketBalanca(this))
+{
+    // The screen's own scale port until a scale of the list is chosen.
+    m_portaPadrao->setObjectName(QStringLiteral("ComPortBalanca"));
+    m_portaPadrao->setPorta(QStringLiteral("COM2"));
+    m_portaPadrao->setBaudRate(9600);
+    m_portaPadrao->setParity(QSerialPort::NoParity);
+    m_portaPadrao->setStopBits(QSerialPort::OneStop);
+    m_portaPadrao->setDataBits(QSerialPort::Data8);
+    m_portaPadrao->setFlowControl(QSerialPort::HardwareControl);
+    m_comPortBalanca = m_portaPadrao;
+    m_socket->setObjectName(QStringLiteral("ssClientBalanca"));
+}
+
+BalancasEstacao::~BalancasEstacao()
+{
+    // Closing saves the open ports' settings, as closing the screen always did.
+    for (PortaSerial *p : m_lista)
+        FecharPortaPeriferico(*p);
+    FecharPortaPeriferico(*m_portaPadrao);
+    FecharPortaPeriferico(*m_socket);
+}
+
+void BalancasEstacao::MontarListaDeBalancas(int empresa, const QString &estacao,
+                                            TParametrizacaoPeriferico &parametroPeriferico)
+{
+    if (m_listaMontada)
+        return;
+    m_listaMontada = true;
+
+    db::Query q(host::Database1(), QString::fromUtf8(sqlPortas));
+    q.bind(QStringLiteral("EMPRESA"), empresa);
+    q.bind(QStringLiteral("ESTACAO"), estacao.toUpper());
+    q.open();
+    for (; !q.eof(); q.next()) {
+        m_lista.push_back(new PortaSerial(this));
+        parametroPeriferico = CarregarParametrosPeriferico(
+            empresa, estacao, qint64(q.number(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM"))));
+    }
+    if (!q.isEmpty())
+        return;
+
+    db::Query estacaoQ(host::Database1(), QString::fromUtf8(sqlEstacao));
+    estacaoQ.bind(QStringLiteral("EMPRESA"), empresa);
+    estacaoQ.bind(QStringLiteral("ESTACAO"), estacao.toUpper());
+    if (estacaoQ.open().isEmpty())
+        forms::Operator::current().message(forms::Operator::Icon::Warning, QStringLiteral("Aviso"),
+                                           QStringLiteral("ATENÇÃO! Estação de Trabalho ") + estacao
+                                               + QStringLiteral(" não parametrizada. Verifique nos Parâmetros de Produção."));
+}
+
+PortaSerial *BalancasEstacao::BalancaDaLista(int indice) const
+{
+    if (indice < 0 || indice >= int(m_lista.size()))
+        return nullptr;
+    return m_lista[size_t(indice)];
+}
+
+void BalancasEstacao::AbrirBalanca(TParametrizacaoPeriferico parametro, const BalancaEstacao &linha)
+{
+    if (parametro.balancaComunicacao == QLatin1String("S")) {
+        FecharPortaPeriferico(*m_socket);
+        PortaSerial *porta = BalancaDaLista(linha.indice);
+        if (!porta)
+            throw std::runtime_error(QStringLiteral("A porta %1 da balança \"%2\" não está na lista de portas da estação.")
+                                         .arg(linha.indice)
+                                         .arg(linha.descricaoBalanca)
+                                         .toStdString());
+        m_comPortBalanca = porta;
+        emit portaBalancaEscolhida(porta, caracter(parametro.CaracterInicio), caracter(parametro.CaracterFim));
+        AbrirPortaPeriferico(*porta, parametro);
+        parametro.id_parametro_balanca_item = linha.idParametroBalancaItem;
+        DetectarPortaSerialBalanca(parametro, *porta);
+    } else if (parametro.balancaComunicacao == QLatin1String("I")) {
+        const bool mesmoDestino = m_socket->ativo()
+            && m_socket->host().compare(parametro.balancaIP.trimmed(), Qt::CaseInsensitive) == 0
+            && m_socket->porta() == parametro.balancaIpPorta;
+        if (mesmoDestino)
+            return;
+        FecharPortaPeriferico(*m_comPortBalanca);
+        AbrirPortaPeriferico(*m_socket, parametro);
+        VerificarConexaoSocket(*m_socket);
+    }
+}
+
+} // namespace korva::devices
