@@ -6,25 +6,23 @@
 -- kept here, whichever path changes an item, a box link or an order:
 --   * KORVA_VEN.PEDIDO.ITENS_NAO_EXPEDIDOS / CAIXAS_LIDAS: the order's items not yet shipped
 --     and its box links, recomputed when an item or a link of the order changes;
---   * KORVA_VEN.ROMANEIO_SITUACAO: one row per load, recomputed from its orders when one changes.
--- Locks follow the same order everywhere (item, order, load summary), so two docks loading the
--- same truck take turns instead of deadlocking.
+--   * the QTDE_* columns of KORVA_VEN.ROMANEIO, recomputed from the load's orders when one
+--     changes (on the load's own row, so the list reads one table).
+-- Locks follow the same order everywhere (item, order, load), so two docks loading the same
+-- truck take turns instead of deadlocking.
 
 ALTER TABLE KORVA_VEN.PEDIDO
   ADD COLUMN ITENS_NAO_EXPEDIDOS integer NOT NULL DEFAULT 0,
   ADD COLUMN CAIXAS_LIDAS        integer NOT NULL DEFAULT 0;
 
-CREATE TABLE KORVA_VEN.ROMANEIO_SITUACAO (
-  SEQUENCIAL_ROMANEIO numeric(18) NOT NULL REFERENCES KORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO) ON DELETE CASCADE,
-  PEDIDOS             integer NOT NULL DEFAULT 0,   -- orders not cancelled
-  EXPEDIDOS           integer NOT NULL DEFAULT 0,   -- of those, orders with no item left to ship
-  FATURADOS           integer NOT NULL DEFAULT 0,   -- orders invoiced and released
-  TEM_ITEM_LOTE       integer NOT NULL DEFAULT 0,   -- box links of all the orders
-  CONSULTA_SEFAZ      integer NOT NULL DEFAULT 0,   -- all orders, any situation
-  PEDIDOS_BLOQUEADOS  integer NOT NULL DEFAULT 0,   -- pending orders or blocked by the tax registry
-  CODIGO_AGENTE       numeric(10),                  -- representative of the first order that has one
-  CONSTRAINT ROMANEIO_SITUACAO_PK PRIMARY KEY (SEQUENCIAL_ROMANEIO)
-);
+ALTER TABLE KORVA_VEN.ROMANEIO
+  ADD COLUMN QTDE_PEDIDOS            integer NOT NULL DEFAULT 0,   -- orders not cancelled
+  ADD COLUMN QTDE_PEDIDOS_EXPEDIDOS  integer NOT NULL DEFAULT 0,   -- of those, orders with no item left to ship
+  ADD COLUMN QTDE_PEDIDOS_FATURADOS  integer NOT NULL DEFAULT 0,   -- orders invoiced and released
+  ADD COLUMN QTDE_CAIXAS             integer NOT NULL DEFAULT 0,   -- box links of all the orders
+  ADD COLUMN QTDE_PEDIDOS_TOTAL      integer NOT NULL DEFAULT 0,   -- all orders, any situation
+  ADD COLUMN QTDE_PEDIDOS_BLOQUEADOS integer NOT NULL DEFAULT 0,   -- pending orders or blocked by the tax registry
+  ADD COLUMN CODIGO_AGENTE_PEDIDO    numeric(10);                  -- representative of the first order that has one
 
 CREATE OR REPLACE FUNCTION KORVA_VEN.ATUALIZA_CONTADORES_PEDIDO(p_pedido numeric) RETURNS void
 LANGUAGE sql VOLATILE AS $$
@@ -41,40 +39,23 @@ $$;
 
 CREATE OR REPLACE FUNCTION KORVA_VEN.ATUALIZA_SITUACAO_ROMANEIO(p_romaneio numeric) RETURNS void
 LANGUAGE sql VOLATILE AS $$
-  INSERT INTO KORVA_VEN.ROMANEIO_SITUACAO AS s
-         (SEQUENCIAL_ROMANEIO, PEDIDOS, EXPEDIDOS, FATURADOS, TEM_ITEM_LOTE, CONSULTA_SEFAZ, PEDIDOS_BLOQUEADOS, CODIGO_AGENTE)
-  SELECT r.SEQUENCIAL_ROMANEIO,
-         count(p.SEQUENCIAL_PEDIDO) FILTER (WHERE p.SITUACAO <> 'C'),
-         count(p.SEQUENCIAL_PEDIDO) FILTER (WHERE p.SITUACAO <> 'C' AND p.ITENS_NAO_EXPEDIDOS = 0),
-         count(p.SEQUENCIAL_PEDIDO) FILTER (WHERE p.SITUACAO = 'F' AND p.EXPEDIDO = 1),
-         coalesce(sum(p.CAIXAS_LIDAS), 0),
-         count(p.SEQUENCIAL_PEDIDO),
-         count(p.SEQUENCIAL_PEDIDO) FILTER (WHERE p.SITUACAO = 'E' OR p.SITUACAO_SINTEGRA IN ('N', 'B')),
-         (array_agg(p.CODIGO_AGENTE ORDER BY p.SEQUENCIAL_PEDIDO) FILTER (WHERE p.CODIGO_AGENTE IS NOT NULL))[1]
-    FROM KORVA_VEN.ROMANEIO r
-    LEFT JOIN KORVA_VEN.PEDIDO p ON p.SEQUENCIAL_ROMANEIO = r.SEQUENCIAL_ROMANEIO
+  UPDATE KORVA_VEN.ROMANEIO r
+     SET QTDE_PEDIDOS = c.pedidos, QTDE_PEDIDOS_EXPEDIDOS = c.expedidos, QTDE_PEDIDOS_FATURADOS = c.faturados,
+         QTDE_CAIXAS = c.caixas, QTDE_PEDIDOS_TOTAL = c.total, QTDE_PEDIDOS_BLOQUEADOS = c.bloqueados,
+         CODIGO_AGENTE_PEDIDO = c.agente
+    FROM (SELECT count(*) FILTER (WHERE p.SITUACAO <> 'C') AS pedidos,
+                 count(*) FILTER (WHERE p.SITUACAO <> 'C' AND p.ITENS_NAO_EXPEDIDOS = 0) AS expedidos,
+                 count(*) FILTER (WHERE p.SITUACAO = 'F' AND p.EXPEDIDO = 1) AS faturados,
+                 coalesce(sum(p.CAIXAS_LIDAS), 0) AS caixas,
+                 count(*) AS total,
+                 count(*) FILTER (WHERE p.SITUACAO = 'E' OR p.SITUACAO_SINTEGRA IN ('N', 'B')) AS bloqueados,
+                 (array_agg(p.CODIGO_AGENTE ORDER BY p.SEQUENCIAL_PEDIDO) FILTER (WHERE p.CODIGO_AGENTE IS NOT NULL))[1] AS agente
+            FROM KORVA_VEN.PEDIDO p WHERE p.SEQUENCIAL_ROMANEIO = p_romaneio) c
    WHERE r.SEQUENCIAL_ROMANEIO = p_romaneio
-   GROUP BY r.SEQUENCIAL_ROMANEIO
-  ON CONFLICT (SEQUENCIAL_ROMANEIO) DO UPDATE
-     SET PEDIDOS = EXCLUDED.PEDIDOS, EXPEDIDOS = EXCLUDED.EXPEDIDOS, FATURADOS = EXCLUDED.FATURADOS,
-         TEM_ITEM_LOTE = EXCLUDED.TEM_ITEM_LOTE, CONSULTA_SEFAZ = EXCLUDED.CONSULTA_SEFAZ,
-         PEDIDOS_BLOQUEADOS = EXCLUDED.PEDIDOS_BLOQUEADOS, CODIGO_AGENTE = EXCLUDED.CODIGO_AGENTE
-   WHERE (s.PEDIDOS, s.EXPEDIDOS, s.FATURADOS, s.TEM_ITEM_LOTE, s.CONSULTA_SEFAZ, s.PEDIDOS_BLOQUEADOS, s.CODIGO_AGENTE)
-         IS DISTINCT FROM
-         (EXCLUDED.PEDIDOS, EXCLUDED.EXPEDIDOS, EXCLUDED.FATURADOS, EXCLUDED.TEM_ITEM_LOTE, EXCLUDED.CONSULTA_SEFAZ,
-          EXCLUDED.PEDIDOS_BLOQUEADOS, EXCLUDED.CODIGO_AGENTE);
+     AND (r.QTDE_PEDIDOS, r.QTDE_PEDIDOS_EXPEDIDOS, r.QTDE_PEDIDOS_FATURADOS, r.QTDE_CAIXAS, r.QTDE_PEDIDOS_TOTAL,
+          r.QTDE_PEDIDOS_BLOQUEADOS, r.CODIGO_AGENTE_PEDIDO)
+         IS DISTINCT FROM (c.pedidos, c.expedidos, c.faturados, c.caixas, c.total, c.bloqueados, c.agente);
 $$;
-
-CREATE OR REPLACE FUNCTION KORVA_VEN.ROMANEIO_SITUACAO_NOVO() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  INSERT INTO KORVA_VEN.ROMANEIO_SITUACAO (SEQUENCIAL_ROMANEIO) VALUES (NEW.SEQUENCIAL_ROMANEIO)
-  ON CONFLICT DO NOTHING;
-  RETURN NULL;
-END
-$$;
-CREATE TRIGGER ROMANEIO_SITUACAO_AI AFTER INSERT ON KORVA_VEN.ROMANEIO
-  FOR EACH ROW EXECUTE FUNCTION KORVA_VEN.ROMANEIO_SITUACAO_NOVO();
 
 -- An order changed: its load's summary (and the old load's, when it moved).
 CREATE OR REPLACE FUNCTION KORVA_VEN.PEDIDO_SITUACAO_ROMANEIO() RETURNS trigger

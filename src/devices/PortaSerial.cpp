@@ -11,7 +11,8 @@ PortaSerial::PortaSerial(QObject *parent) : QSerialPort(parent)
 void PortaSerial::setPorta(const QString &porta)
 {
     m_porta = porta;
-    setPortName(ResolverPorta(porta));
+    m_dispositivo = ResolverPorta(porta);
+    setPortName(m_dispositivo);
 }
 
 ConfiguracaoSerial configuracaoBalanca(const TParametrizacaoPeriferico &p)

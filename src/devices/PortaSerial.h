@@ -18,9 +18,12 @@ public:
     QString porta() const { return m_porta; }
     // Sets the name and the device it resolves to now.
     void setPorta(const QString &porta);
+    // The device path the name resolved to.
+    QString dispositivo() const { return m_dispositivo; }
 
 private:
     QString m_porta;
+    QString m_dispositivo;
 };
 
 // The serial settings of one device of the workstation (scale, a reader, the classification

@@ -7,35 +7,31 @@ namespace korva::loads {
 
 namespace {
 
-// The list carries the load's own columns that the grid and the actions read, the region name
-// and the counts kept by the database (KORVA_VEN.ROMANEIO_SITUACAO). The other display names of
-// a load are read with the load itself when a screen needs them.
+// The list carries what the grid shows and what the actions on the current row test: a few
+// columns of the load, the region and representative names and the counts the database keeps
+// on the load (ROMANEIO.QTDE_*). A list of thousands of loads opens fast because its rows are
+// narrow; a screen that needs the whole load reads it by its number (V_ROMANEIO).
 const QString selectLista = QStringLiteral(
-    "SELECT /*PRG #7842*/ R.SEQUENCIAL_ROMANEIO, R.CODIGO_EMPRESA, R.DATA, R.PLACA_VEICULO, R.UF_PLACA,\n"
-    "       R.LIBERADO_EXPEDICAO AS EXPEDIDO, R.LOCAL_EXPEDICAO, R.SITUACAO_ROMANEIO, R.NUMERO_LACRE, R.ID_PESAGEM,\n"
-    "       R.SEQUENCIAL_ROMANEIO_MESTRE, R.CODIGO_VEICULO, R.SEQUENCIAL_TRANSPORTADORA, R.CODIGO_MODALIDADE_FRETE,\n"
-    "       R.QUANTIDADE_GANCHO, R.QUANTIDADE_GANCHEIRA, R.QUANTIDADE_PALLET, R.ID_SETOR_ENTREGA,\n"
-    "       R.SEQUENCIAL_REGIAO_VENDA, RV.NOME AS REGIAO_NOME, SUBSTR(R.OBSERVACOES, 1, 250) AS OBSERVACAO,\n"
-    "       S.PEDIDOS, S.EXPEDIDOS, S.FATURADOS, S.TEM_ITEM_LOTE, S.CONSULTA_SEFAZ,\n"
-    "       REP.NOME_FANTASIA AS FANTASIA_REPRESENTANTE,\n"
-    "       SE.CODIGO_SETOR_ENTREGA, SE.DESCRICAO AS DESCRICAO_SETOR_ENTREGA,\n"
-    "       CASE WHEN S.EXPEDIDOS = S.PEDIDOS OR S.FATURADOS = S.PEDIDOS THEN 'CONCLUIDO'\n"
-    "            WHEN S.EXPEDIDOS = 0 AND S.TEM_ITEM_LOTE > 0 THEN 'PROCESSO'\n"
-    "            WHEN S.EXPEDIDOS = 0 THEN 'PENDENTE'\n"
+    "SELECT /*PRG #7842*/ R.SEQUENCIAL_ROMANEIO, R.DATA, R.PLACA_VEICULO, RV.NOME AS REGIAO_NOME,\n"
+    "       REP.NOME_FANTASIA AS FANTASIA_REPRESENTANTE, SUBSTR(R.OBSERVACOES, 1, 250) AS OBSERVACAO,\n"
+    "       R.QTDE_PEDIDOS AS PEDIDOS, R.QTDE_PEDIDOS_EXPEDIDOS AS EXPEDIDOS, R.QTDE_PEDIDOS_FATURADOS AS FATURADOS,\n"
+    "       R.QTDE_CAIXAS AS TEM_ITEM_LOTE, R.QTDE_PEDIDOS_TOTAL AS CONSULTA_SEFAZ,\n"
+    "       R.LIBERADO_EXPEDICAO AS EXPEDIDO, R.LOCAL_EXPEDICAO, R.ID_PESAGEM, R.QUANTIDADE_GANCHO, R.QUANTIDADE_PALLET,\n"
+    "       CASE WHEN R.QTDE_PEDIDOS_EXPEDIDOS = R.QTDE_PEDIDOS OR R.QTDE_PEDIDOS_FATURADOS = R.QTDE_PEDIDOS THEN 'CONCLUIDO'\n"
+    "            WHEN R.QTDE_PEDIDOS_EXPEDIDOS = 0 AND R.QTDE_CAIXAS > 0 THEN 'PROCESSO'\n"
+    "            WHEN R.QTDE_PEDIDOS_EXPEDIDOS = 0 THEN 'PENDENTE'\n"
     "            ELSE 'PROCESSO' END AS SITUACAO,\n"
     "       CASE WHEN R.ID_PESAGEM IS NOT NULL AND EXISTS (SELECT 1 FROM KORVA_VEN.LOG_PERMISSAO_CARGA_EXP L\n"
     "                 WHERE L.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO AND L.ID_PESAGEM = R.ID_PESAGEM)\n"
     "            THEN 1 ELSE 0 END AS POSSUI_LIBERACAO_CARGA\n"
     "  FROM KORVA_VEN.ROMANEIO R\n"
-    "  JOIN KORVA_VEN.ROMANEIO_SITUACAO S ON S.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO\n"
     "  LEFT JOIN KORVA_FIN.REGIAO_VENDA RV ON RV.SEQUENCIAL_REGIAO_VENDA = R.SEQUENCIAL_REGIAO_VENDA\n"
-    "  LEFT JOIN KORVA_FIN.REPRESENTANTE REP ON REP.CODIGO_AGENTE = S.CODIGO_AGENTE\n"
-    "  LEFT JOIN KORVA_VEN.SETOR_ENTREGA SE ON SE.ID_SETOR_ENTREGA = R.ID_SETOR_ENTREGA\n"
+    "  LEFT JOIN KORVA_FIN.REPRESENTANTE REP ON REP.CODIGO_AGENTE = R.CODIGO_AGENTE_PEDIDO\n"
     " WHERE R.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
     "   AND R.SITUACAO_ROMANEIO <> 'C'\n"
     "   AND R.LOCAL_EXPEDICAO IN ('L', 'M')\n"
     "   AND (CAST(:FORMA_FATURAMENTO AS text) IS DISTINCT FROM 'R' OR R.NUMERO_LACRE IS NULL)\n"
-    "   AND S.PEDIDOS_BLOQUEADOS = 0\n"
+    "   AND R.QTDE_PEDIDOS_BLOQUEADOS = 0\n"
     "   AND R.DATA >= :DATA_INICIAL AND R.DATA < :DATA_FINAL");
 
 } // namespace
@@ -43,17 +39,12 @@ const QString selectLista = QStringLiteral(
 const QStringList &colunasListaRomaneios()
 {
     static const QStringList colunas = {
-        QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("DATA"),
-        QStringLiteral("PLACA_VEICULO"), QStringLiteral("UF_PLACA"), QStringLiteral("EXPEDIDO"),
-        QStringLiteral("LOCAL_EXPEDICAO"), QStringLiteral("SITUACAO_ROMANEIO"), QStringLiteral("NUMERO_LACRE"),
-        QStringLiteral("ID_PESAGEM"), QStringLiteral("SEQUENCIAL_ROMANEIO_MESTRE"), QStringLiteral("CODIGO_VEICULO"),
-        QStringLiteral("SEQUENCIAL_TRANSPORTADORA"), QStringLiteral("CODIGO_MODALIDADE_FRETE"),
-        QStringLiteral("QUANTIDADE_GANCHO"), QStringLiteral("QUANTIDADE_GANCHEIRA"), QStringLiteral("QUANTIDADE_PALLET"),
-        QStringLiteral("ID_SETOR_ENTREGA"), QStringLiteral("SEQUENCIAL_REGIAO_VENDA"), QStringLiteral("REGIAO_NOME"),
-        QStringLiteral("OBSERVACAO"), QStringLiteral("PEDIDOS"), QStringLiteral("EXPEDIDOS"), QStringLiteral("FATURADOS"),
-        QStringLiteral("TEM_ITEM_LOTE"), QStringLiteral("CONSULTA_SEFAZ"), QStringLiteral("FANTASIA_REPRESENTANTE"),
-        QStringLiteral("CODIGO_SETOR_ENTREGA"), QStringLiteral("DESCRICAO_SETOR_ENTREGA"), QStringLiteral("SITUACAO"),
-        QStringLiteral("POSSUI_LIBERACAO_CARGA")};
+        QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("DATA"), QStringLiteral("PLACA_VEICULO"),
+        QStringLiteral("REGIAO_NOME"), QStringLiteral("FANTASIA_REPRESENTANTE"), QStringLiteral("OBSERVACAO"),
+        QStringLiteral("PEDIDOS"), QStringLiteral("EXPEDIDOS"), QStringLiteral("FATURADOS"), QStringLiteral("TEM_ITEM_LOTE"),
+        QStringLiteral("CONSULTA_SEFAZ"), QStringLiteral("EXPEDIDO"), QStringLiteral("LOCAL_EXPEDICAO"),
+        QStringLiteral("ID_PESAGEM"), QStringLiteral("QUANTIDADE_GANCHO"), QStringLiteral("QUANTIDADE_PALLET"),
+        QStringLiteral("SITUACAO"), QStringLiteral("POSSUI_LIBERACAO_CARGA")};
     return colunas;
 }
 
@@ -74,6 +65,11 @@ QString sqlListaRomaneios(const QString &colunaOrdem)
 void preparaListaRomaneios(db::Query &q, const FiltroRomaneios &filtro, const QString &colunaOrdem)
 {
     q.setSql(sqlListaRomaneios(colunaOrdem));
+    vinculaFiltro(q, filtro);
+}
+
+void vinculaFiltro(db::Query &q, const FiltroRomaneios &filtro)
+{
     const auto palavra = [](bool marcado, const char *situacao) {
         return marcado ? QString::fromLatin1(situacao) : QStringLiteral("NADA");
     };

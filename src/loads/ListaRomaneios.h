@@ -25,6 +25,8 @@ QString sqlListaRomaneios(const QString &colunaOrdem = {});
 const QStringList &colunasListaRomaneios();
 // Sets the statement and binds the filter (the status words, or "NADA" for an unchecked box).
 void preparaListaRomaneios(db::Query &q, const FiltroRomaneios &filtro, const QString &colunaOrdem = {});
+// Binds the filter to a statement that holds the list's statement.
+void vinculaFiltro(db::Query &q, const FiltroRomaneios &filtro);
 
 // Font colour of a row that is neither current nor selected.
 CorRomaneio corRomaneio(int pedidos, int expedidos, int faturados, int temItemLote);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QtPrinters.h"
 #include "ScriptedOperator.h"
 #include "TestDatabase.h"
 #include "host/DataModule.h"

@@ -87,7 +87,7 @@ TEST_F(PortaSerialTest, OpensWithTheWorkstationSettingsAndReceives)
         mapear({QStringLiteral("COM3=") + pty.porta()});
         PortaSerial porta;
         ASSERT_TRUE(AbrirPortaPeriferico(porta, c.p));
-        EXPECT_EQ(porta.portName(), pty.porta());
+        EXPECT_EQ(porta.dispositivo(), pty.porta());
         conferir(pty, c.esperado);
         ASSERT_TRUE(pty.escrever(quadro));
         EXPECT_EQ(receber(porta, quadro.size()), quadro);
@@ -148,10 +148,9 @@ TEST_F(PortaSerialTest, DetectionFindsThePortThatTalks)
 
     const qint64 doca = estacao(QStringLiteral("DOCA"), {{"PORTA", "COM3"}, {"BITS_SEGUNDOS", 9600}, {"BITS_DADOS", 8},
                                                          {"BITS_PARADA", 1}, {"PARIDADE", "NENHUM"}});
-    const qint64 balanca = item(doca, {{"DESCRICAO_BALANCA", "DOCA"}, {"PADRAO", 1}, {"COMUNICACAO", "S"},
-                                       {"DETECTAR_PORTA_SERIAL", 1}});
     modelo(1, QStringLiteral("GENERICA"));
-    sql(QStringLiteral("UPDATE KORVA_PCP.PARAMETRO_BALANCA_ITEM SET ID_BALANCA = 1"));
+    const qint64 balanca = item(doca, {{"ID_BALANCA", 1}, {"DESCRICAO_BALANCA", "DOCA"}, {"PADRAO", 1},
+                                       {"COMUNICACAO", "S"}, {"DETECTAR_PORTA_SERIAL", 1}});
 
     struct Caso {
         const char *nome;
@@ -191,13 +190,14 @@ TEST_F(PortaSerialTest, DetectionFindsThePortThatTalks)
         EXPECT_EQ(porta->porta(), QString::fromLatin1(c.abertaEm));
         if (c.falando) {
             EXPECT_TRUE(porta->isOpen());
-            EXPECT_EQ(porta->portName(), com4.porta());
+            EXPECT_EQ(porta->dispositivo(), com4.porta());
         }
         const auto avisos = op.callsOf(ScriptedOperator::Kind::Message);
         ASSERT_EQ(avisos.size(), c.aviso ? 1u : 0u);
-        if (c.aviso)
+        if (c.aviso) {
             EXPECT_EQ(avisos[0].text, QStringLiteral("Atenção! Balança não localizada! Verifique se a Balança está "
                                                      "ligada e conectada na Estação de Trabalho!!"));
+        }
         com4.calar();
     }
 }

@@ -65,6 +65,8 @@ unix_socket_permissions = 0777
 fsync = ${KORVA_PG_FSYNC:-on}
 password_encryption = 'scram-sha-256'
 max_connections = 100
+# Short statements on small plans: compiling them costs more than it saves.
+jit = off
 CONF
 }
 
