@@ -137,6 +137,7 @@ demo_settings() { # writes the owner-only settings file of the demo once
 KORVA_DB_SERVER=$STATE/socket/korva
 KORVA_DB_USER=expedicao
 KORVA_DB_PASSWORD=$(random_secret 16)
+KORVA_SUPERVISOR_PASSWORD=$(random_secret 16)
 KORVA_ROLE_PASSWORD=$(random_secret 29)
 KORVA_DEFAULT_COMPANY=1
 CONF
