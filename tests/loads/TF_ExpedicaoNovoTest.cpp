@@ -9,6 +9,8 @@
 #include "loads/TF_ExpedicaoPlaca.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QGroupBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -205,6 +207,49 @@ TEST_F(LoadListTest, BadFiltersAreRefused)
     tela->DBGrid1->clearSelection();
     tela->b_imprimirClick();
     EXPECT_EQ(mensagens().value(0), QStringLiteral("ATENÇÃO: É necessário selecionar o(s) romaneio(s) !"));
+}
+
+TEST_F(LoadListTest, ButtonsFollowTheCurrentLoadAndTheConfiguration)
+{
+    const QDateTime agora(hoje, QTime(9, 0));
+    // Every item shipped: the load's shipping can be undone and its billing closure made.
+    const double encerrado = planta.romaneio(empresa, agora);
+    planta.item(planta.pedido(encerrado, empresa), 1);
+    // Items to ship, loaded at the 'M' place: no closing from here.
+    const double aberto = planta.romaneio(empresa, agora);
+    planta.item(planta.pedido(aberto, empresa), 0);
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.ROMANEIO SET LOCAL_EXPEDICAO = 'M' WHERE SEQUENCIAL_ROMANEIO = $1"), {aberto});
+    planta.sql(QStringLiteral("UPDATE KORVA.CONFIG_KORVA SET VERSAO_CONTROLE_ESTOQUE = 2, UTILIZA_VALIDACAO_CARGA_EXPED = 1"));
+
+    auto tela = abreTela();
+    EXPECT_FALSE(tela->rdgEspecieEmbarqueBox->isVisibleTo(tela.get()));
+    EXPECT_EQ(tela->rdgEspecieEmbarque->checkedId(), 0);
+    EXPECT_TRUE(tela->B_LiberarCarga->isVisibleTo(tela.get()));
+
+    struct Caso { double romaneio; bool fechamento; QString encerrar; bool encerrarAtivo; };
+    const Caso casos[] = {
+        {encerrado, true, QStringLiteral("Desfazer Encerramento"), true},
+        {aberto, false, QStringLiteral("Encerrar &Romaneio"), false},
+    };
+    for (const Caso &c : casos) {
+        selecionaRomaneio(*tela, c.romaneio);
+        EXPECT_EQ(tela->b_fechamento->isEnabled(), c.fechamento) << c.romaneio;
+        EXPECT_EQ(tela->B_EncerrarRomaneio->text(), c.encerrar) << c.romaneio;
+        EXPECT_EQ(tela->B_EncerrarRomaneio->isEnabled(), c.encerrarAtivo) << c.romaneio;
+        // A refresh comes back to the same load.
+        tela->ReabreRomaneio();
+        EXPECT_EQ(tela->sequencialRomaneioAtual(), c.romaneio);
+    }
+
+    // The report takes the selected loads, in list order, as whole numbers.
+    tela->DBGrid1->selectAll();
+    tela->b_imprimirClick();
+    EXPECT_EQ(tela->clausula_in, QStringLiteral("%1,%2").arg(qlonglong(aberto)).arg(qlonglong(encerrado)));
+
+    planta.sql(QStringLiteral("UPDATE KORVA.CONFIG_KORVA SET VERSAO_CONTROLE_ESTOQUE = 1, UTILIZA_VALIDACAO_CARGA_EXPED = 0"));
+    tela = abreTela();
+    EXPECT_TRUE(tela->rdgEspecieEmbarqueBox->isVisibleTo(tela.get()));
+    EXPECT_FALSE(tela->B_LiberarCarga->isVisibleTo(tela.get()));
 }
 
 class OpeningTest : public LoadListTest {
