@@ -84,38 +84,66 @@ ServerName parseServerName(const QString &serverName)
     return out;
 }
 
+ConnectParams &ConnectParams::add(const char *keyword, const QByteArray &value)
+{
+    if (!value.isEmpty()) {
+        m_keys.emplace_back(keyword);
+        m_values.push_back(value);
+    }
+    return *this;
+}
+
+ConnectParams ConnectParams::of(PGconn *session)
+{
+    ConnectParams p;
+    if (PQconninfoOption *options = PQconninfo(session)) {
+        for (PQconninfoOption *o = options; o->keyword; ++o)
+            if (o->val && *o->val)
+                p.add(o->keyword, QByteArray(o->val));
+        PQconninfoFree(options);
+    }
+    return p;
+}
+
+PGconn *ConnectParams::connect(QString *error) const
+{
+    std::vector<const char *> k, v;
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        k.push_back(m_keys[i].constData());
+        v.push_back(m_values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    PGconn *conn = PQconnectdbParams(k.data(), v.data(), 0);
+    if (conn && PQstatus(conn) == CONNECTION_OK)
+        return conn;
+    if (error)
+        *error = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("sem memória");
+    PQfinish(conn);
+    return nullptr;
+}
+
+void ConnectParams::wipe()
+{
+    for (QByteArray &v : m_values)
+        v.fill('\0');
+    m_values.clear();
+    m_keys.clear();
+}
+
 void Connection::open()
 {
     close();
     const ServerName server = parseServerName(param(QStringLiteral("SERVER NAME")));
-    std::vector<QByteArray> keys, values;
-    auto add = [&](const char *key, const QString &value) {
-        if (!value.isEmpty()) {
-            keys.emplace_back(key);
-            values.push_back(value.toUtf8());
-        }
-    };
-    add("host", server.host);
-    add("port", server.port);
-    add("dbname", server.dbname);
-    add("user", param(QStringLiteral("USER NAME")));
-    add("password", param(QStringLiteral("PASSWORD")));
-    add("application_name", QStringLiteral("expedicao"));
-    add("client_encoding", QStringLiteral("UTF8"));
-    std::vector<const char *> k, v;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        k.push_back(keys[i].constData());
-        v.push_back(values[i].constData());
-    }
-    k.push_back(nullptr);
-    v.push_back(nullptr);
-
-    PGconn *conn = PQconnectdbParams(k.data(), v.data(), 0);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-        PQfinish(conn);
-        throw DbError(message, QStringLiteral("08001"));
-    }
+    ConnectParams params;
+    params.add("host", server.host).add("port", server.port).add("dbname", server.dbname)
+        .add("user", param(QStringLiteral("USER NAME"))).add("password", param(QStringLiteral("PASSWORD")))
+        .add("application_name", QStringLiteral("expedicao")).add("client_encoding", QStringLiteral("UTF8"));
+    QString error;
+    PGconn *conn = params.connect(&error);
+    params.wipe();
+    if (!conn)
+        throw DbError(error, QStringLiteral("08001"));
     m_conn = conn;
     m_owned = true;
     if (m_afterConnect) {
@@ -138,25 +166,12 @@ PGconn *Connection::handle()
 PGconn *Connection::openSibling()
 {
     // The settings this session was opened with (password included) name the same place.
-    PQconninfoOption *options = PQconninfo(handle());
-    if (!options)
-        throw DbError(QStringLiteral("Sem memória para abrir a segunda conexão."));
-    std::vector<const char *> keys, values;
-    for (PQconninfoOption *o = options; o->keyword; ++o) {
-        if (o->val && *o->val) {
-            keys.push_back(o->keyword);
-            values.push_back(o->val);
-        }
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
-    PQconninfoFree(options);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-        PQfinish(conn);
-        throw DbError(message, QStringLiteral("08001"));
-    }
+    ConnectParams params = ConnectParams::of(handle());
+    QString error;
+    PGconn *conn = params.connect(&error);
+    params.wipe();
+    if (!conn)
+        throw DbError(error, QStringLiteral("08001"));
     return conn;
 }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <set>
+#include <vector>
 
 struct pg_conn;
 typedef struct pg_conn PGconn;
@@ -67,6 +68,22 @@ private:
     std::function<void(Connection &)> m_afterConnect;
     std::set<Query *> m_queries;
     bool m_rollbackOnly = false;
+};
+
+// The keywords and values of a libpq connection, built up one by one (empty values are left
+// out). connect() returns the new session, or null with libpq's message in *error.
+class ConnectParams {
+public:
+    ConnectParams &add(const char *keyword, const QString &value) { return add(keyword, value.toUtf8()); }
+    ConnectParams &add(const char *keyword, const QByteArray &value);
+    // Every setting of an open session (password included): a second session to the same place.
+    static ConnectParams of(PGconn *session);
+    PGconn *connect(QString *error) const;
+    // Overwrites the values in memory (a password must not linger after use).
+    void wipe();
+
+private:
+    std::vector<QByteArray> m_keys, m_values;
 };
 
 // Splits "SERVER NAME" ("dbname", "host/dbname", "host:port/dbname"; host may be a socket

@@ -1,5 +1,7 @@
 #include "DatabaseLogin.h"
 
+#include "db/Connection.h"
+
 #include <QByteArray>
 #include <cstring>
 #include <libpq-fe.h>
@@ -16,13 +18,6 @@ constexpr const char *kPlaceKeywords[] = {"host", "hostaddr", "port", "dbname", 
 // Long enough for a busy server, short enough for an operator waiting at the dock.
 constexpr const char *kConnectTimeoutSeconds = "5";
 
-void wipe(QByteArray &bytes)
-{
-    if (!bytes.isEmpty())
-        std::memset(bytes.data(), 0, size_t(bytes.size()));
-    bytes.clear();
-}
-
 } // namespace
 
 bool databaseLoginSucceeds(PGconn *session, const QString &user, const QString &password)
@@ -33,43 +28,23 @@ bool databaseLoginSucceeds(PGconn *session, const QString &user, const QString &
     if (!session || role.isEmpty() || password.isEmpty())
         return false;
 
-    std::vector<QByteArray> keys, values;
+    // Where the session is, and only that: its own user and password must not stand in.
+    db::ConnectParams params;
     if (PQconninfoOption *options = PQconninfo(session)) {
-        for (PQconninfoOption *o = options; o->keyword; ++o) {
-            if (!o->val || !*o->val)
-                continue;
-            for (const char *wanted : kPlaceKeywords) {
-                if (std::strcmp(o->keyword, wanted) == 0) {
-                    keys.emplace_back(o->keyword);
-                    values.emplace_back(o->val);
-                }
-            }
-        }
+        for (PQconninfoOption *o = options; o->keyword; ++o)
+            for (const char *wanted : kPlaceKeywords)
+                if (o->val && *o->val && std::strcmp(o->keyword, wanted) == 0)
+                    params.add(o->keyword, QByteArray(o->val));
         PQconninfoFree(options);
     } else {
         return false;
     }
-    keys.emplace_back("user");
-    values.push_back(role.toUtf8());
-    keys.emplace_back("connect_timeout");
-    values.emplace_back(kConnectTimeoutSeconds);
-    keys.emplace_back("application_name");
-    values.emplace_back("expedicao-login");
-    keys.emplace_back("password");
-    values.push_back(password.toUtf8());
-
-    std::vector<const char *> k, v;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        k.push_back(keys[i].constData());
-        v.push_back(values[i].constData());
-    }
-    k.push_back(nullptr);
-    v.push_back(nullptr);
-
-    PGconn *login = PQconnectdbParams(k.data(), v.data(), 0);
-    wipe(values.back());
-    const bool ok = login && PQstatus(login) == CONNECTION_OK && PQconnectionUsedPassword(login);
-    PQfinish(login);   // also on failure: frees what the attempt allocated
+    params.add("user", role).add("connect_timeout", QByteArray(kConnectTimeoutSeconds))
+        .add("application_name", QByteArray("expedicao-login")).add("password", password);
+    PGconn *login = params.connect(nullptr);
+    params.wipe();
+    const bool ok = login && PQconnectionUsedPassword(login);
+    PQfinish(login);
     return ok;
 }
 

@@ -64,24 +64,16 @@ int main(int argc, char **argv)
 
     // Connect as the plant user; the password never leaves this process's memory.
     const auto server = korva::db::parseServerName(settings.value(QStringLiteral("KORVA_DB_SERVER")));
-    std::vector<QByteArray> keys, values;
-    auto add = [&](const char *k, const QString &v) { if (!v.isEmpty()) { keys.emplace_back(k); values.push_back(v.toUtf8()); } };
-    add("host", server.host);
-    add("port", server.port);
-    add("dbname", server.dbname);
-    add("user", settings.value(QStringLiteral("KORVA_DB_USER")));
-    add("password", settings.value(QStringLiteral("KORVA_DB_PASSWORD")));
-    add("application_name", QStringLiteral("korva-host"));
-    std::vector<const char *> k, v;
-    for (size_t i = 0; i < keys.size(); ++i) { k.push_back(keys[i].constData()); v.push_back(values[i].constData()); }
-    k.push_back(nullptr);
-    v.push_back(nullptr);
-    PGconn *conn = PQconnectdbParams(k.data(), v.data(), 0);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-        PQfinish(conn);
-        return fail(QStringLiteral("não foi possível conectar ao banco: %1").arg(message), 2);
-    }
+    korva::db::ConnectParams params;
+    params.add("host", server.host).add("port", server.port).add("dbname", server.dbname)
+        .add("user", settings.value(QStringLiteral("KORVA_DB_USER")))
+        .add("password", settings.value(QStringLiteral("KORVA_DB_PASSWORD")))
+        .add("application_name", QStringLiteral("korva-host"));
+    QString erro;
+    PGconn *conn = params.connect(&erro);
+    params.wipe();
+    if (!conn)
+        return fail(QStringLiteral("não foi possível conectar ao banco: %1").arg(erro), 2);
 
     // Hand-over rows, in the order the library reads them. The password is not among them:
     // the library shares this session and opens any second one from its settings.
