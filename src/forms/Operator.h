@@ -8,6 +8,47 @@ class QWidget;
 
 namespace korva::forms {
 
+// The loading screens' message window: which of its routines is asked for.
+enum class RotinaMensagem {
+    MostraMensagem,
+    OpcaoLimiteMaximo,
+    OpcaoLimiteMinimo,
+    OpcaoProdutoForaPedido,
+    OpcaoQuantidadeAtingida,
+    OpcaoPesoForaFaixa,
+    AvisoProdutoDiferente,
+    OpcaoCargaMaxima,
+    OpcaoArquivoComErros,
+};
+
+// The routine's name as the loading screens call it ("OpcaoLimiteMaximo").
+QString nomeRotina(RotinaMensagem rotina);
+
+// One call of the message window.
+struct MensagemExpedicao {
+    RotinaMensagem rotina = RotinaMensagem::MostraMensagem;
+    QString texto;            // the message; for an option routine, the heading of its panel
+    int tamanho = 0;          // point size of the message text
+    bool layoutLongo = false; // the text word-wrapped over the whole panel
+    bool detalhes = false;    // the "&Detalhes" strip (first-in-first-out messages)
+    bool peso = false;        // OpcaoLimiteMaximo: about weight, else about quantity
+};
+
+// What the message window's bars describe: the code being read and the order item's
+// quantities in the item's number format. One for the whole process, kept until set again.
+struct ContextoMensagem {
+    QString codigo;
+    QString formato;
+    double pedida = 0;
+    double expedida = 0;
+    double minima = 0;
+    double maxima = 0;
+};
+
+void DefineContextoMensagem(const QString &codigo, const QString &formato, double pedida, double expedida,
+                            double minima, double maxima);
+const ContextoMensagem &ContextoMensagemAtual();
+
 // The one way every message, question and dialog reaches the operator. The screens use the
 // installed operator (real windows by default); tests install a scripted one that answers from
 // a queue, so nothing ever waits on a modal window.
@@ -27,9 +68,33 @@ public:
     // The printer dialog; true when the operator confirmed it and `printer` is set up.
     virtual bool choosePrinter(QPrinter &printer, QWidget *parent) = 0;
 
+    // The loading screens' message window (large red text, the alert, the bars of the message
+    // context). Each routine returns the operator's choice; closing the window without one
+    // answers 0 or false.
+    virtual void MostraMensagem(const QString &texto, int tamanho, bool layoutLongo = false, bool detalhes = false);
+    // 0 does not accept and goes on, 1 does not accept and closes the item, 2 accepts and closes it.
+    virtual int OpcaoLimiteMaximo(bool peso);
+    // true: close the item.
+    virtual bool OpcaoLimiteMinimo();
+    // true: exchange the product for another.
+    virtual bool OpcaoProdutoForaPedido();
+    // true: release the product's shipping.
+    virtual bool OpcaoQuantidadeAtingida();
+    // 0 does not accept and goes on, 1 does not accept and closes the item, 3 accepts and goes on.
+    virtual int OpcaoPesoForaFaixa();
+    virtual void AvisoProdutoDiferente();
+    // 0 back, 3 release the load.
+    virtual int OpcaoCargaMaxima();
+    // 0 nothing chosen, 1 cancel the operation, 3 show the error report.
+    virtual int OpcaoArquivoComErros();
+
     static Operator &current();
     // Not owned; nullptr goes back to the real windows.
     static void install(Operator *op);
+
+protected:
+    // Every routine of the message window ends here, its request filled in (headings included).
+    virtual int mensagemExpedicao(const MensagemExpedicao &mensagem) = 0;
 };
 
 } // namespace korva::forms

@@ -39,7 +39,27 @@ private:
     QEventLoop &m_loop;
 };
 
+WindowOperator::JanelaMensagem &janelaMensagem()
+{
+    static WindowOperator::JanelaMensagem janela;
+    return janela;
+}
+
 } // namespace
+
+void WindowOperator::registraJanelaMensagem(JanelaMensagem janela)
+{
+    janelaMensagem() = std::move(janela);
+}
+
+int WindowOperator::mensagemExpedicao(const MensagemExpedicao &mensagem)
+{
+    if (const JanelaMensagem &janela = janelaMensagem())
+        return janela(mensagem);
+    if (mensagem.rotina == RotinaMensagem::MostraMensagem)
+        message(Icon::Warning, QStringLiteral("Mensagem"), mensagem.texto);
+    return 0;
+}
 
 void WindowOperator::message(Icon icon, const QString &title, const QString &text)
 {

@@ -2,6 +2,8 @@
 
 #include "Operator.h"
 
+#include <functional>
+
 namespace korva::forms {
 
 // The operator seen through real windows: standard message boxes and modal event loops.
@@ -13,6 +15,15 @@ public:
                                          QMessageBox::StandardButton defaultButton) override;
     int execModal(QWidget *window) override;
     bool choosePrinter(QPrinter &printer, QWidget *parent) override;
+
+    // The message window of the loading screens lives in a module above this one; it hands its
+    // routine over here (the loads module does so when a loading screen opens). Until then a
+    // message shows in a standard box and an option routine answers 0.
+    using JanelaMensagem = std::function<int(const MensagemExpedicao &)>;
+    static void registraJanelaMensagem(JanelaMensagem janela);
+
+protected:
+    int mensagemExpedicao(const MensagemExpedicao &mensagem) override;
 };
 
 } // namespace korva::forms

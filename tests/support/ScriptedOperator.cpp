@@ -74,4 +74,22 @@ bool ScriptedOperator::choosePrinter(QPrinter &printer, QWidget *)
     return action(printer);
 }
 
+int ScriptedOperator::mensagemExpedicao(const forms::MensagemExpedicao &m)
+{
+    Call call{Kind::MensagemExpedicao, Icon::Warning, forms::nomeRotina(m.rotina), m.texto, {}, {}};
+    call.size = m.tamanho;
+    call.longLayout = m.layoutLongo;
+    call.details = m.detalhes;
+    calls.push_back(call);
+    if (m.rotina == forms::RotinaMensagem::MostraMensagem || m.rotina == forms::RotinaMensagem::AvisoProdutoDiferente)
+        return 0;
+    if (optionAnswers.empty()) {
+        ADD_FAILURE() << "unexpected option panel: " << call.title.toStdString();
+        return 0;
+    }
+    const int result = optionAnswers.front();
+    optionAnswers.pop_front();
+    return result;
+}
+
 } // namespace korva::test

@@ -14,15 +14,18 @@ namespace korva::test {
 // queues, and never blocks. Installed as the current operator while it lives.
 class ScriptedOperator : public forms::Operator {
 public:
-    enum class Kind { Message, Question, Modal, PrintDialog };
+    enum class Kind { Message, Question, Modal, PrintDialog, MensagemExpedicao };
 
     struct Call {
         Kind kind;
         Icon icon = Icon::Information;
-        QString title;
-        QString text;
+        QString title;       // for MensagemExpedicao, the routine ("OpcaoLimiteMaximo")
+        QString text;        // for MensagemExpedicao, the message or the option panel's heading
         QString objectName;  // the window's, for Modal
         QString windowTitle; // the window's, for Modal
+        int size = 0;        // MensagemExpedicao: the text's point size
+        bool longLayout = false;
+        bool details = false;
     };
 
     // Runs on a window given to execModal while it is shown (and active); returns its result.
@@ -38,6 +41,8 @@ public:
     void answer(QMessageBox::StandardButton button) { answers.push_back(button); }
     void onModal(ModalAction action) { modalActions.push_back(std::move(action)); }
     void onPrintDialog(PrintAction action) { printActions.push_back(std::move(action)); }
+    // The result of the next option routine of the message window (false/true as 0/1).
+    void answerOption(int result) { optionAnswers.push_back(result); }
 
     // The calls of one kind, in order.
     std::vector<Call> callsOf(Kind kind) const;
@@ -56,6 +61,12 @@ public:
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<ModalAction> modalActions;
     std::deque<PrintAction> printActions;
+    std::deque<int> optionAnswers;
+
+protected:
+    // Recorded; an option routine answers from optionAnswers (a failure when it is empty),
+    // MostraMensagem and AvisoProdutoDiferente take no answer.
+    int mensagemExpedicao(const forms::MensagemExpedicao &mensagem) override;
 
 private:
     forms::Operator *m_previous;

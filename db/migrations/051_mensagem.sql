@@ -1,0 +1,26 @@
+-- What the message window of the loading screens reads beyond the shipping tables: pallets
+-- (their boxes carry LOTE_ENTRADA.ID_PALLET) and the shipping criterion of an order item, whose
+-- start date bounds the first-in-first-out label details.
+
+-- A pallet of boxes. TIPO 'N' holds boxes of its one product SEQUENCIAL_PRODUTO; any other
+-- type is mixed.
+CREATE SEQUENCE IF NOT EXISTS KORVA_PCP.SQ_PALLET;
+CREATE TABLE IF NOT EXISTS KORVA_PCP.PALLET (
+  ID_PALLET          numeric(18) NOT NULL DEFAULT nextval('KORVA_PCP.SQ_PALLET'),
+  TIPO               char(1) NOT NULL DEFAULT 'N',
+  SEQUENCIAL_PRODUTO numeric(18) REFERENCES KORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO),
+  CODIGO_EMPRESA     numeric(10) REFERENCES KORVA_FIS.EMPRESA (CODIGO_EMPRESA),
+  DATA_MONTAGEM      timestamp DEFAULT localtimestamp,
+  CONSTRAINT PALLET_PK PRIMARY KEY (ID_PALLET)
+);
+
+-- Shipping criterion of an order item (DATA_INICIAL: boxes printed from that day on).
+CREATE SEQUENCE IF NOT EXISTS KORVA_VEN.SQ_CRITERIO_EXPEDICAO;
+CREATE TABLE IF NOT EXISTS KORVA_VEN.CRITERIO_EXPEDICAO (
+  ID_CRITERIO_EXPEDICAO  numeric(18) NOT NULL DEFAULT nextval('KORVA_VEN.SQ_CRITERIO_EXPEDICAO'),
+  SEQUENCIAL_ITEM_PEDIDO numeric(18) NOT NULL REFERENCES KORVA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO),
+  CRITERIO               varchar(100),
+  DATA_INICIAL           timestamp,
+  CONSTRAINT CRITERIO_EXPEDICAO_PK PRIMARY KEY (ID_CRITERIO_EXPEDICAO)
+);
+CREATE INDEX IF NOT EXISTS CRITERIO_EXPEDICAO_ITEM_IX ON KORVA_VEN.CRITERIO_EXPEDICAO (SEQUENCIAL_ITEM_PEDIDO);
