@@ -1,21 +1,865 @@
 #include "TF_ExpedicaoNovoDetalhe.h"
 
+#include "ContextoMensagemTela.h"
+
+#include "db/Connection.h"
+#include "devices/ComboBalanca.h"
+#include "devices/PastaTrabalho.h"
+#include "devices/ResolvedorPortas.h"
+#include "forms/Guard.h"
+#include "forms/Operator.h"
+#include "host/DataModule.h"
+#include "host/U_KORVA.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSoundEffect>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace korva::loadout {
 
+using forms::guard;
+using forms::Operator;
+
+namespace {
+
+QString numero(double v, int casas)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', casas);
+}
+
+QLabel *rotulo(const QString &nome, const QString &texto, QWidget *pai)
+{
+    auto *l = new QLabel(texto, pai);
+    l->setObjectName(nome);
+    return l;
+}
+
+template <typename W>
+W *controle(const QString &nome, QWidget *pai)
+{
+    auto *w = new W(pai);
+    w->setObjectName(nome);
+    return w;
+}
+
+} // namespace
+
 TF_ExpedicaoNovoDetalhe::TF_ExpedicaoNovoDetalhe(const loads::ContextoExpedicao &contexto, QWidget *parent)
-    : forms::TF_Single_Form(parent), m_contexto(contexto)
+    : forms::TF_Single_Form(parent),
+      estado(std::make_unique<EstadoDetalhe>(host::Database1(), contexto)),
+      Estorno(estado->Estorno)
 {
     setObjectName(QStringLiteral("F_ExpedicaoNovoDetalhe"));
     setWindowTitle(QStringLiteral("Detalhes da Expedição"));
     resize(1024, 700);
-    auto *layout = new QVBoxLayout(clientArea());
-    L_Romaneio = new QLabel(QStringLiteral("Romaneio: %1").arg(QString::number(contexto.sequencialRomaneio, 'f', 0)), clientArea());
-    L_Romaneio->setObjectName(QStringLiteral("L_Romaneio"));
+    montaTela();
+    FormCreate();
+    m_contextoMensagem = std::make_unique<ContextoMensagemTela>(*this);
+}
+
+TF_ExpedicaoNovoDetalhe::~TF_ExpedicaoNovoDetalhe()
+{
+    m_contextoMensagem.reset();
+    FechaDispositivos();
+}
+
+void TF_ExpedicaoNovoDetalhe::montaTela()
+{
+    QWidget *area = clientArea();
+    auto *layout = new QVBoxLayout(area);
+
+    B_Confirma = addToolButton(QStringLiteral("B_Confirma"), QStringLiteral("&Confirma"), QStringLiteral("Confirma a pesagem"));
+    B_Encerra = addToolButton(QStringLiteral("B_Encerra"), QStringLiteral("&Encerra"), QStringLiteral("Encerra o item"));
+    B_Manual = addToolButton(QStringLiteral("B_Manual"), QStringLiteral("&Manual"), QStringLiteral("Expedição manual"));
+    b_detalhe = addToolButton(QStringLiteral("b_detalhe"), QStringLiteral("&Detalhe"), QStringLiteral("Etiquetas do item"));
+    B_UltimaEtiqueta = addToolButton(QStringLiteral("B_UltimaEtiqueta"), QStringLiteral("&Última Etiqueta"),
+                                     QStringLiteral("Reimprime a última etiqueta"));
+    B_EtiquetaCliente = addToolButton(QStringLiteral("B_EtiquetaCliente"), QStringLiteral("Etiqueta &Cliente"),
+                                      QStringLiteral("Etiqueta do cliente"));
+    createExitButton(QStringLiteral("Sair"));
+
+    L_Romaneio = rotulo(QStringLiteral("L_Romaneio"),
+                        QStringLiteral("Romaneio: %1").arg(QString::number(estado->romaneio(), 'f', 0)), area);
     layout->addWidget(L_Romaneio);
-    layout->addStretch();
+
+    // Orders and items side by side, the components below the items.
+    auto *grades = new QHBoxLayout;
+    DBGridPedidos = controle<QTableView>(QStringLiteral("DBGridPedidos"), area);
+    DBGridItens = controle<QTableView>(QStringLiteral("DBGridItens"), area);
+    for (QTableView *g : {DBGridPedidos, DBGridItens}) {
+        g->setSelectionBehavior(QAbstractItemView::SelectRows);
+        g->setSelectionMode(QAbstractItemView::SingleSelection);
+        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        g->verticalHeader()->hide();
+    }
+    DBGridPedidos->setModel(&estado->Q_Pedidos);
+    DBGridItens->setModel(&estado->Q_Itens);
+    grades->addWidget(DBGridPedidos, 1);
+    auto *direita = new QVBoxLayout;
+    direita->addWidget(DBGridItens, 2);
+    GB_Composicao = controle<QGroupBox>(QStringLiteral("GB_Composicao"), area);
+    GB_Composicao->setTitle(QStringLiteral("Composição"));
+    DBGridComposicao = controle<QTableView>(QStringLiteral("DBGridComposicao"), GB_Composicao);
+    DBGridComposicao->setModel(&estado->Q_Composicao);
+    DBGridComposicao->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridComposicao->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    (new QVBoxLayout(GB_Composicao))->addWidget(DBGridComposicao);
+    GB_Composicao->hide();
+    direita->addWidget(GB_Composicao, 1);
+    grades->addLayout(direita, 2);
+    layout->addLayout(grades, 1);
+
+    // Reading: mode, code field, pallet box and the weighing panel.
+    GB_ModoEmbarque = controle<QGroupBox>(QStringLiteral("GB_ModoEmbarque"), area);
+    GB_ModoEmbarque->setTitle(QStringLiteral("Modo Embarque"));
+    rbEmbarqueLeitor = controle<QRadioButton>(QStringLiteral("rbEmbarqueLeitor"), GB_ModoEmbarque);
+    rbEmbarqueLeitor->setText(QStringLiteral("Leitor"));
+    rbEmbarqueBalanca = controle<QRadioButton>(QStringLiteral("rbEmbarqueBalanca"), GB_ModoEmbarque);
+    rbEmbarqueBalanca->setText(QStringLiteral("Balança"));
+    rbEmbarqueLeitor->setChecked(true);
+    auto *modo = new QHBoxLayout(GB_ModoEmbarque);
+    modo->addWidget(rbEmbarqueLeitor);
+    modo->addWidget(rbEmbarqueBalanca);
+
+    Panel5 = controle<QWidget>(QStringLiteral("Panel5"), area);
+    auto *codigo = new QHBoxLayout(Panel5);
+    lblCodBarra = rotulo(QStringLiteral("lblCodBarra"), QStringLiteral("Código de Barras"), Panel5);
+    EditCodBarra = controle<QLineEdit>(QStringLiteral("EditCodBarra"), Panel5);
+    cbLeituraDePallets = controle<QCheckBox>(QStringLiteral("cbLeituraDePallets"), Panel5);
+    cbLeituraDePallets->setText(QStringLiteral("Leitura de Pallets"));
+    cbImprimeEtiquetaCliente = controle<QCheckBox>(QStringLiteral("cbImprimeEtiquetaCliente"), Panel5);
+    cbImprimeEtiquetaCliente->setText(QStringLiteral("Imprime Etiqueta Cliente"));
+    codigo->addWidget(lblCodBarra);
+    codigo->addWidget(EditCodBarra, 1);
+    codigo->addWidget(cbLeituraDePallets);
+    codigo->addWidget(cbImprimeEtiquetaCliente);
+
+    pnlPesagem = controle<QWidget>(QStringLiteral("pnlPesagem"), area);
+    auto *pesagem = new QGridLayout(pnlPesagem);
+    Label18 = rotulo(QStringLiteral("Label18"), QString(), pnlPesagem);
+    NumEdit3 = controle<QLineEdit>(QStringLiteral("NumEdit3"), pnlPesagem);
+    NumEdit4 = controle<QLineEdit>(QStringLiteral("NumEdit4"), pnlPesagem);
+    NumEdit2 = controle<QLineEdit>(QStringLiteral("NumEdit2"), pnlPesagem);
+    nedtFatorPesagem = controle<QLineEdit>(QStringLiteral("nedtFatorPesagem"), pnlPesagem);
+    nedtFatorPesagem->setText(QStringLiteral("1"));
+    chktarafixa = controle<QCheckBox>(QStringLiteral("chktarafixa"), pnlPesagem);
+    chktarafixa->setText(QStringLiteral("Fixar"));
+    cbImpressaoAutomatica = controle<QCheckBox>(QStringLiteral("cbImpressaoAutomatica"), pnlPesagem);
+    cbImpressaoAutomatica->setText(QStringLiteral("Impressão Automática"));
+    cbPesaAutomatico = controle<QCheckBox>(QStringLiteral("cbPesaAutomatico"), pnlPesagem);
+    cbPesaAutomatico->setText(QStringLiteral("Pesagem Automática"));
+    cbLeituraEtiqueta = controle<QCheckBox>(QStringLiteral("cbLeituraEtiqueta"), pnlPesagem);
+    cbLeituraEtiqueta->setText(QStringLiteral("Leitura de Etiqueta <F4>"));
+    B_Desativar = controle<QToolButton>(QStringLiteral("B_Desativar"), pnlPesagem);
+    B_Desativar->setText(QStringLiteral("Desativar - F6"));
+    swLiga = controle<QCheckBox>(QStringLiteral("swLiga"), pnlPesagem);
+    swLiga->setText(QStringLiteral("Liga"));
+    lblPesoConfirmado = rotulo(QStringLiteral("lblPesoConfirmado"), QStringLiteral("Peso Confirmado!"), pnlPesagem);
+    lblLinhaProducao = rotulo(QStringLiteral("lblLinhaProducao"), QStringLiteral("Linha de Produção"), pnlPesagem);
+    DBLookupLinhaProducao = controle<QComboBox>(QStringLiteral("DBLookupLinhaProducao"), pnlPesagem);
+    lblBalanca = rotulo(QStringLiteral("lblBalanca"), QStringLiteral("Balança"), pnlPesagem);
+    cmbBalanca = controle<QComboBox>(QStringLiteral("cmbBalanca"), pnlPesagem);
+    int c = 0;
+    pesagem->addWidget(rotulo(QStringLiteral("lblProduto"), QStringLiteral("Produto"), pnlPesagem), 0, c);
+    pesagem->addWidget(NumEdit3, 0, ++c);
+    pesagem->addWidget(Label18, 0, ++c, 1, 3);
+    c = 0;
+    pesagem->addWidget(rotulo(QStringLiteral("lblPecas"), QStringLiteral("Peças"), pnlPesagem), 1, c);
+    pesagem->addWidget(NumEdit4, 1, ++c);
+    pesagem->addWidget(rotulo(QStringLiteral("lblTaraCampo"), QStringLiteral("Tara"), pnlPesagem), 1, ++c);
+    pesagem->addWidget(NumEdit2, 1, ++c);
+    pesagem->addWidget(chktarafixa, 1, ++c);
+    pesagem->addWidget(nedtFatorPesagem, 1, ++c);
+    c = 0;
+    pesagem->addWidget(cbImpressaoAutomatica, 2, c);
+    pesagem->addWidget(cbPesaAutomatico, 2, ++c);
+    pesagem->addWidget(cbLeituraEtiqueta, 2, ++c);
+    pesagem->addWidget(B_Desativar, 2, ++c);
+    pesagem->addWidget(swLiga, 2, ++c);
+    pesagem->addWidget(lblPesoConfirmado, 2, ++c);
+    c = 0;
+    pesagem->addWidget(lblLinhaProducao, 3, c);
+    pesagem->addWidget(DBLookupLinhaProducao, 3, ++c);
+    pesagem->addWidget(lblBalanca, 3, ++c);
+    pesagem->addWidget(cmbBalanca, 3, ++c);
+
+    panel_rastreabilidade = controle<QWidget>(QStringLiteral("panel_rastreabilidade"), area);
+    auto *rastreio = new QHBoxLayout(panel_rastreabilidade);
+    cbManual = controle<QCheckBox>(QStringLiteral("cbManual"), panel_rastreabilidade);
+    cbManual->setText(QStringLiteral("Manual <F10>"));
+    Edit_Carcaca = controle<QLineEdit>(QStringLiteral("Edit_Carcaca"), panel_rastreabilidade);
+    rastreio->addWidget(cbManual);
+    rastreio->addWidget(Edit_Carcaca, 1);
+
+    pnlArquivoArmazem = controle<QWidget>(QStringLiteral("pnlArquivoArmazem"), area);
+    (new QHBoxLayout(pnlArquivoArmazem))->addWidget(rotulo(QStringLiteral("lblArquivoArmazem"),
+                                                           QStringLiteral("Arquivo de Armazenagem"), pnlArquivoArmazem));
+    pnlLiberarFaturamento = controle<QWidget>(QStringLiteral("pnlLiberarFaturamento"), area);
+    b_liberar_faturamento = controle<QToolButton>(QStringLiteral("b_liberar_faturamento"), pnlLiberarFaturamento);
+    b_liberar_faturamento->setText(QStringLiteral("Liberar Faturamento"));
+    (new QHBoxLayout(pnlLiberarFaturamento))->addWidget(b_liberar_faturamento);
+    pnlEstorno = controle<QWidget>(QStringLiteral("pnlEstorno"), area);
+    (new QHBoxLayout(pnlEstorno))->addWidget(rotulo(QStringLiteral("lblEstorno"), QStringLiteral("ESTORNO"), pnlEstorno));
+
+    // Totals and the vehicle's capacity.
+    auto *rodape = new QHBoxLayout;
+    GB_Totalizacao = controle<QGroupBox>(QStringLiteral("GB_Totalizacao"), area);
+    GB_Totalizacao->setTitle(QStringLiteral("Totalização"));
+    auto *tot = new QGridLayout(GB_Totalizacao);
+    lblPesoLiquido = rotulo(QStringLiteral("lblPesoLiquido"), QString(), GB_Totalizacao);
+    lblCarregado = rotulo(QStringLiteral("lblCarregado"), QStringLiteral("Carregado"), GB_Totalizacao);
+    lblPesoBruto = rotulo(QStringLiteral("lblPesoBruto"), QString(), GB_Totalizacao);
+    lblQuantidade = rotulo(QStringLiteral("lblQuantidade"), QString(), GB_Totalizacao);
+    lblEtiquetas = rotulo(QStringLiteral("lblEtiquetas"), QString(), GB_Totalizacao);
+    tot->addWidget(rotulo(QStringLiteral("lblLiquido"), QStringLiteral("Líquido"), GB_Totalizacao), 0, 0);
+    tot->addWidget(lblPesoLiquido, 0, 1);
+    tot->addWidget(lblCarregado, 1, 0);
+    tot->addWidget(lblPesoBruto, 1, 1);
+    tot->addWidget(rotulo(QStringLiteral("lblQtde"), QStringLiteral("Quantidade"), GB_Totalizacao), 2, 0);
+    tot->addWidget(lblQuantidade, 2, 1);
+    tot->addWidget(rotulo(QStringLiteral("lblEtq"), QStringLiteral("Etiquetas"), GB_Totalizacao), 3, 0);
+    tot->addWidget(lblEtiquetas, 3, 1);
+    GB_Veiculo = controle<QGroupBox>(QStringLiteral("GB_Veiculo"), area);
+    auto *veic = new QGridLayout(GB_Veiculo);
+    lblCapacidade = rotulo(QStringLiteral("lblCapacidade"), QString(), GB_Veiculo);
+    lblCarregadoCarga = rotulo(QStringLiteral("lblCarregadoCarga"), QString(), GB_Veiculo);
+    lblRestanteCarga = rotulo(QStringLiteral("lblRestanteCarga"), QString(), GB_Veiculo);
+    lblTara = rotulo(QStringLiteral("lblTara"), QString(), GB_Veiculo);
+    veic->addWidget(rotulo(QStringLiteral("lblCap"), QStringLiteral("Capacidade"), GB_Veiculo), 0, 0);
+    veic->addWidget(lblCapacidade, 0, 1);
+    veic->addWidget(rotulo(QStringLiteral("lblCarg"), QStringLiteral("Carregado"), GB_Veiculo), 1, 0);
+    veic->addWidget(lblCarregadoCarga, 1, 1);
+    veic->addWidget(rotulo(QStringLiteral("lblRest"), QStringLiteral("Restante"), GB_Veiculo), 2, 0);
+    veic->addWidget(lblRestanteCarga, 2, 1);
+    veic->addWidget(rotulo(QStringLiteral("lblTaraKg"), QStringLiteral("Tara"), GB_Veiculo), 3, 0);
+    veic->addWidget(lblTara, 3, 1);
+
+    layout->addWidget(GB_ModoEmbarque);
+    layout->addWidget(Panel5);
+    layout->addWidget(pnlPesagem);
+    layout->addWidget(panel_rastreabilidade);
+    layout->addWidget(pnlArquivoArmazem);
+    layout->addWidget(pnlLiberarFaturamento);
+    layout->addWidget(pnlEstorno);
+    rodape->addWidget(GB_Totalizacao);
+    rodape->addWidget(GB_Veiculo);
+    rodape->addStretch();
+    layout->addLayout(rodape);
+
+    tmPesoConfirmado = new QTimer(this);
+    tmRfid = new QTimer(this);
+
+    connect(DBGridPedidos->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            guard([this](const QModelIndex &atual, const QModelIndex &) { SelecionaPedido(atual.row()); }));
+    connect(DBGridItens->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            guard([this](const QModelIndex &atual, const QModelIndex &) { SelecionaItem(atual.row()); }));
+    connect(DBGridComposicao->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            guard([this](const QModelIndex &atual, const QModelIndex &) { estado->linhaComposicao = atual.row(); }));
+    connect(NumEdit3, &QLineEdit::editingFinished, this, guard([this] { NumEdit3Exit(); }));
+}
+
+// Creation, once per opening.
+void TF_ExpedicaoNovoDetalhe::FormCreate()
+{
+    const bool pesoBruto = db::nz(estado->parametroLista(QStringLiteral("IMPRIME_PESO_BRUTO_ROMANEIO"))) == 1;
+    lblCarregado->setVisible(pesoBruto);
+    lblPesoBruto->setVisible(pesoBruto);
+
+    objBalanca = new devices::BalancasEstacao(this);
+
+    estado->fixarTara = host::ValorConfiguracao(QStringLiteral("fixar_tara_expedicao"));
+    const bool fixar = db::nz(estado->fixarTara) == 1;
+    chktarafixa->setVisible(fixar);
+    if (!fixar)
+        chktarafixa->setChecked(false);
+
+    PlayerOK = new QSoundEffect(this);
+    PlayerOK->setObjectName(QStringLiteral("PlayerOK"));
+    PlayerPedido = new QSoundEffect(this);
+    PlayerPedido->setObjectName(QStringLiteral("PlayerPedido"));
+}
+
+void TF_ExpedicaoNovoDetalhe::showEvent(QShowEvent *event)
+{
+    TF_Single_Form::showEvent(event);
+    forms::guarded([this] { FormShow(); });
+}
+
+bool TF_ExpedicaoNovoDetalhe::modoBalanca() const
+{
+    return rbEmbarqueBalanca->isChecked();
+}
+
+double TF_ExpedicaoNovoDetalhe::produtoAtual() const
+{
+    return NumEdit3->text().trimmed().toDouble();
+}
+
+void TF_ExpedicaoNovoDetalhe::FormShow()
+{
+    EstadoDetalhe &e = *estado;
+    const loads::ContextoExpedicao &ctx = e.contexto();
+    m_mostrando = true;
+
+    // 1.
+    e.LeuTag = e.terminal_utiliza_rfid = e.produto_utiliza_rfid = false;
+    e.LendoMultiplasEtiquetas = e.vLendoPalletTendal = e.vExpedidoPesandoCapoteSemEtiqueta = false;
+    e.vNaoImprimirEtiqueta = e.EtiquetaClienteUnica = e.vPermiteLiberarProdutoVencido = false;
+    tmRfid->stop();
+    // 2. The operator's rights, kept for this showing.
+    e.LeDireitos();
+    // 3. The vehicle's capacity.
+    if (ctx.utilizaValidacaoCapacidadeCarga) {
+        e.AbreDadosVeiculo();
+        MostraVeiculo();
+        GB_Veiculo->show();
+        GB_Totalizacao->setFixedWidth(175);
+    } else {
+        GB_Veiculo->hide();
+        GB_Totalizacao->setFixedWidth(350);
+    }
+    // 4.
+    {
+        db::Query q(e.conexao(), QStringLiteral("SELECT /*PRG #7843*/ current_database() AS NOME"));
+        q.open();
+        e.vBancoConectado = q.text(QStringLiteral("NOME"));
+    }
+    // 5.
+    e.BufferString.clear();
+    e.ExpedicaoManual = e.ExpedicaoPesando = e.imprimiuEtiqueta = e.ArquivoImportacao = false;
+    e.old_produto = 0;
+    e.valorTara = 0;
+    e.contador_caixas = 0;
+    // 6.
+    e.LeConfiguracao();
+    // 7. Manual entry only for users with that right; a user without an employee row has none.
+    B_Manual->setEnabled(e.permiteExpedicaoManual == 1);
+    // 8.
+    e.xquantidade = 1.0;
+    e.contador = 0;
+    e.gerou_quarteio = e.v_expediu_quarteio = false;
+    // 9. The workstation's scales decide whether quartering at shipping may be used.
+    e.nomeTerminal = host::NomeEstacao();
+    qryBalanca.Open(e.empresa(), e.nomeTerminal);
+    e.possuiBalanca = !qryBalanca.IsEmpty();
+    // The device record of the first scale (the default one first): the reader type decides
+    // the code field's visibility from the reader set-up below on.
+    e.parametroPeriferico = devices::CarregarParametrosPeriferico(
+        e.empresa(), e.nomeTerminal, qryBalanca.IsEmpty() ? 0 : qryBalanca.linhas().first().idParametroBalancaItem);
+    e.AbreParametros();
+    // 10.
+    e.ProcessoEtiqueta = db::nz(host::ValorConfiguracao(QStringLiteral("imprimir_etq_quarteio"))) != 0;
+    // 11. A release lasts one showing of the screen.
+    e.LimpaLiberacoes();
+    // 12.
+    e.AbrePedidos();
+    if (e.Q_Pedidos.rowCount() > 0)
+        DBGridPedidos->setCurrentIndex(e.Q_Pedidos.index(0, 0));
+    else
+        SelecionaPedido(-1);
+    AtualizaTotalizacao();
+    // 13.
+    ConfiguraModoLeitor();
+    e.CodBarra.clear();
+    NumEdit3Exit();
+    // 14.
+    e.Q_Localiza.setSql(EstadoDetalhe::sqlLocaliza());
+    // 15.
+    e.AbreLinhas();
+    DBLookupLinhaProducao->clear();
+    for (e.Q_LinhaProducao.first(); !e.Q_LinhaProducao.eof(); e.Q_LinhaProducao.next())
+        DBLookupLinhaProducao->addItem(e.Q_LinhaProducao.text(QStringLiteral("DESCRICAO")),
+                                       e.Q_LinhaProducao.value(QStringLiteral("ID_LINHA_PRODUCAO")));
+    if (!e.Q_LinhaPadrao.isEmpty())
+        DBLookupLinhaProducao->setCurrentIndex(
+            DBLookupLinhaProducao->findData(e.Q_LinhaPadrao.value(QStringLiteral("ID_LINHA_PRODUCAO"))));
+    // 16. The weighing panel.
+    const QString tipoExpedicao = e.parametroLista(QStringLiteral("TIPO_EXPEDICAO")).toString();
+    if (tipoExpedicao != QLatin1String("L")) {
+        GB_ModoEmbarque->show();
+        pnlPesagem->show();
+        pnlPesagem->setEnabled(false);
+        pnlPesagem->setFixedHeight(153);
+        if (ctx.versaoControleEstoque == 2) {
+            rbEmbarqueLeitor->setChecked(true);
+            rbEmbarqueLeitor->hide();
+            rbEmbarqueBalanca->hide();
+            GB_ModoEmbarque->setTitle(QString());
+        } else {
+            rbEmbarqueLeitor->show();
+            rbEmbarqueBalanca->show();
+        }
+    } else {
+        GB_ModoEmbarque->hide();
+        pnlPesagem->hide();
+        pnlPesagem->setFixedHeight(92);
+    }
+    ConfiguraModoLeitor();
+    swLiga->hide();
+    // 17.
+    B_Encerra->setEnabled(e.V_ENCERRAR_ITEM_EXPEDICAO != 0 && e.pedido(QStringLiteral("SITUACAO")).toString() == QLatin1String("A")
+                          && !m_pedidoBloqueado);
+    // 18.
+    if (ctx.especieEmbarque == 0 && rbEmbarqueLeitor->isEnabled() && ctx.versaoControleEstoque == 1) {
+        rbEmbarqueLeitor->setEnabled(true);
+        rbEmbarqueBalanca->setEnabled(true);
+        rbEmbarqueLeitor->setChecked(true);
+        panel_rastreabilidade->hide();
+    }
+    e.old_produto = -1;
+    // 19.
+    const QVariant layoutParametro = EstadoDetalhe::campo(e.Q_Parametro_Venda, QStringLiteral("LAYOUT_ETQ_CLIENTE_EXPEDICAO"));
+    const QString imprimeCliente = EstadoDetalhe::campo(e.Q_Parametro_Venda, QStringLiteral("IMPRIME_ETQ_CLIENTE_EXPEDICAO")).toString();
+    const bool clienteTemLayout = !e.pedido(QStringLiteral("LAYOUT_ETQ_CLIENTE_EXPEDICAO")).isNull();
+    if (!modoBalanca()) {
+        B_UltimaEtiqueta->setEnabled(false);
+        cbImpressaoAutomatica->hide();
+        cbImpressaoAutomatica->setEnabled(false);
+        cbImpressaoAutomatica->setChecked(false);
+        cbPesaAutomatico->hide();
+        const bool etiquetaCliente = !layoutParametro.isNull() ? imprimeCliente != QLatin1String("N") : clienteTemLayout;
+        B_EtiquetaCliente->setVisible(etiquetaCliente);
+        cbImprimeEtiquetaCliente->setVisible(etiquetaCliente);
+        cbImprimeEtiquetaCliente->setChecked(!layoutParametro.isNull() ? imprimeCliente == QLatin1String("U") : clienteTemLayout);
+        cbImprimeEtiquetaCliente->setEnabled(imprimeCliente == QLatin1String("U"));
+        lblLinhaProducao->hide();
+        DBLookupLinhaProducao->hide();
+    } else {
+        B_UltimaEtiqueta->setEnabled(true);
+        cbImpressaoAutomatica->show();
+        cbImpressaoAutomatica->setEnabled(false);
+        cbPesaAutomatico->show();
+        cbLeituraDePallets->hide();
+        cbImprimeEtiquetaCliente->hide();
+        B_EtiquetaCliente->hide();
+        lblLinhaProducao->show();
+        DBLookupLinhaProducao->show();
+        if (e.Q_LinhaProducao.isEmpty())
+            Operator::current().MostraMensagem(
+                QStringLiteral("\r\nUsuário sem permissão nas Linhas de Produção do Tipo Tendal! "), 20, true);
+    }
+    // 20.
+    cbPesaAutomatico->setChecked(ctx.parametros.isEmpty()
+                                 || db::nz(e.parametroLista(QStringLiteral("IMPRESSAO_ETIQUETA_AUTOMATICO"))) == 1);
+    // 21.
+    pnlLiberarFaturamento->setVisible(!e.Estorno && e.v_forma_faturamento == QLatin1String("P"));
+    lblPesoConfirmado->hide();
+    tmPesoConfirmado->stop();
+    if (!modoBalanca())
+        B_Confirma->setEnabled(false);
+    // 22.
+    e.gravarDataabateLoteEntrada = modoBalanca();
+    // 23. The workstation's scales.
+    devices::PreencherComboBalanca(cmbBalanca, qryBalanca);
+    devices::AjustarComboBalanca(cmbBalanca, lblBalanca, modoBalanca(), qryBalanca.RecordCount());
+    e.DefineConfirmaPesoTendal(produtoAtual());
+    pnlEstorno->hide();
+    // 24.
+    e.utiliza_quebra_frio =
+        (db::nz(EstadoDetalhe::campo(e.Q_Parametros, QStringLiteral("UTILIZA_QUEBRA_FRIO_EXPEDICAO"))) == 1
+         || (ctx.versaoControleEstoque == 2 && e.v_confirma_peso_expedicao == 1))
+            ? 1 : 0;
+    // 25.
+    e.nomeTerminal = host::NomeEstacao();
+    m_somOk = QFileInfo::exists(arquivoSom("OK", "c:\\work\\ok.wav"));
+    m_somPedido = QFileInfo::exists(arquivoSom("Pedido", "c:\\work\\chimes.wav"));
+    if (m_somOk)
+        PlayerOK->setSource(QUrl::fromLocalFile(arquivoSom("OK", "c:\\work\\ok.wav")));
+    if (m_somPedido)
+        PlayerPedido->setSource(QUrl::fromLocalFile(arquivoSom("Pedido", "c:\\work\\chimes.wav")));
+    m_mostrando = false;
+    AjustaControlesPedido();
+}
+
+// Reader or scale mode: which code and reading controls are visible.
+void TF_ExpedicaoNovoDetalhe::ConfiguraModoLeitor()
+{
+    const bool balanca = modoBalanca();
+    const bool serial = estado->parametroPeriferico.TipoLeitor == QLatin1String("S");
+    Panel5->setVisible(!balanca);
+    EditCodBarra->setVisible(!serial && !balanca);
+    lblCodBarra->setVisible(!serial && !balanca);
+    if (!balanca) {
+        panel_rastreabilidade->hide();
+    } else {
+        cbLeituraDePallets->hide();
+        cbImprimeEtiquetaCliente->hide();
+        panel_rastreabilidade->setVisible(
+            db::nz(EstadoDetalhe::campo(estado->Q_Parametro_Venda, QStringLiteral("UTILIZA_ETIQUETA_RAST"))) == 1);
+        if (estado->parametroPeriferico.TipoLeitor == QLatin1String("L") && !panel_rastreabilidade->isHidden()) {
+            cbManual->setChecked(true);
+            Edit_Carcaca->setFocus();
+        }
+    }
+}
+
+void TF_ExpedicaoNovoDetalhe::MostraTotalizacao()
+{
+    const db::Query &t = estado->Q_Totalizacao_Romaneio;
+    lblPesoLiquido->setText(numero(db::nz(EstadoDetalhe::campo(t, QStringLiteral("PESO_LIQUIDO_TOTAL_ROMANEIO"))), 3));
+    lblPesoBruto->setText(numero(db::nz(EstadoDetalhe::campo(t, QStringLiteral("PESO_BRUTO_TOTAL_ROMANEIO"))), 3));
+    lblQuantidade->setText(numero(db::nz(EstadoDetalhe::campo(t, QStringLiteral("QUANTIDADE_TOTAL_ROMANEIO"))), 0));
+    lblEtiquetas->setText(numero(db::nz(EstadoDetalhe::campo(t, QStringLiteral("QUANTIDADE_ETIQUETA"))), 0));
+}
+
+void TF_ExpedicaoNovoDetalhe::MostraVeiculo()
+{
+    const db::Query &v = estado->Q_DadosVeiculo;
+    GB_Veiculo->setTitle(QStringLiteral("Placa ") + EstadoDetalhe::campo(v, QStringLiteral("NUMERO_PLACA")).toString());
+    lblCapacidade->setText(numero(db::nz(EstadoDetalhe::campo(v, QStringLiteral("CAPACIDADE_CARGA"))), 1));
+    lblCarregadoCarga->setText(numero(db::nz(EstadoDetalhe::campo(v, QStringLiteral("CARREGADO_CARGA"))), 1));
+    lblRestanteCarga->setText(numero(db::nz(EstadoDetalhe::campo(v, QStringLiteral("RESTANTE_CARGA"))), 1));
+    lblTara->setText(numero(db::nz(EstadoDetalhe::campo(v, QStringLiteral("TARA_KG"))), 1));
+}
+
+void TF_ExpedicaoNovoDetalhe::AtualizaTotalizacao()
+{
+    estado->AtualizaTotalizacao();
+    MostraTotalizacao();
+}
+
+void TF_ExpedicaoNovoDetalhe::AtualizaItens()
+{
+    if (estado->LendoMultiplasEtiquetas || estado->vLendoPalletTendal)
+        return;
+    const QVariant local = estado->localItens(modoBalanca());
+    estado->AbreItens(db::nz(estado->pedido(QStringLiteral("SEQUENCIAL_PEDIDO"))), local);
+    if (estado->Q_Itens.rowCount() > 0)
+        DBGridItens->setCurrentIndex(estado->Q_Itens.index(0, 0));
+    else
+        SelecionaItem(-1);
+    AtualizaTotalizacao();
+}
+
+void TF_ExpedicaoNovoDetalhe::AtualizaPedidos(double sequencialPedido)
+{
+    if (!Edit_Carcaca->text().isEmpty())
+        return;
+    estado->AbrePedidos();
+    const db::ResultModel &p = estado->Q_Pedidos;
+    int linha = 0;
+    for (int r = 0; r < p.rowCount(); ++r)
+        if (db::nz(p.value(r, QStringLiteral("SEQUENCIAL_PEDIDO"))) == sequencialPedido) {
+            linha = r;
+            break;
+        }
+    if (p.rowCount() == 0) {
+        SelecionaPedido(-1);
+        return;
+    }
+    if (db::nz(p.value(linha, QStringLiteral("EXPEDIDO"))) == 1 && linha + 1 < p.rowCount()) {
+        ++linha;
+        SomPedido();
+    }
+    DBGridPedidos->setCurrentIndex(p.index(linha, 0));
+    if (estado->linhaPedido != linha)
+        SelecionaPedido(linha);
+}
+
+void TF_ExpedicaoNovoDetalhe::SelecionaPedido(int linha)
+{
+    estado->linhaPedido = linha;
+    Q_PedidosAfterScroll();
+}
+
+void TF_ExpedicaoNovoDetalhe::SelecionaItem(int linha)
+{
+    estado->linhaItem = linha;
+    Q_ItensAfterScroll();
+}
+
+// Whether the customer of the current order is a company of the group (digits of the tax number).
+bool TF_ExpedicaoNovoDetalhe::PedidoBloqueado()
+{
+    if (db::nz(estado->pedido(QStringLiteral("GERA_CONSISTENCIA_ENTRADA"))) == 0)
+        return false;
+    db::Query q(estado->conexao(), QStringLiteral(
+        "SELECT /*PRG #7843*/ count(*) AS N FROM KORVA_FIS.EMPRESA WHERE KORVA.SO_NUMERO(CGC) = KORVA.SO_NUMERO(:CGC)"));
+    q.bind(QStringLiteral("CGC"), estado->pedido(QStringLiteral("CGC")).toString()).open();
+    return q.number(QStringLiteral("N")) == 0;
+}
+
+void TF_ExpedicaoNovoDetalhe::Q_PedidosAfterScroll()
+{
+    EstadoDetalhe &e = *estado;
+    // 1.
+    pnlArquivoArmazem->setVisible(db::nz(e.parametroLista(QStringLiteral("UTILIZA_REMESSA_ARMAZENAGEM"))) == 1
+                                  && e.linhaPedido >= 0 && db::nz(e.pedido(QStringLiteral("REMESSA_ARMAZENAGEM"))) == 0);
+    // 2.
+    m_pedidoBloqueado = false;
+    if (e.Estorno) {
+        AtualizaItens();
+    } else if (e.linhaPedido >= 0 && PedidoBloqueado()) {
+        m_pedidoBloqueado = true;
+        Operator::current().message(
+            Operator::Icon::Critical, QStringLiteral("Erro"),
+            QStringLiteral("A categoria do pedido está marcada para gerar as consistências de entrada e não existe empresa "
+                           "\r\ncadastrada para o cliente do pedido. \r\nO pedido ")
+                + QString::number(db::nz(e.pedido(QStringLiteral("NUMERO_PEDIDO"))), 'f', 0)
+                + QStringLiteral(" não será expedido."));
+        e.Q_Itens.clear();
+        e.Q_Composicao.clear();
+        SelecionaItem(-1);
+        rbEmbarqueLeitor->setEnabled(false);
+        rbEmbarqueBalanca->setEnabled(false);
+        AjustaControlesPedido();
+        return;
+    } else {
+        AtualizaItens();
+        rbEmbarqueLeitor->setEnabled(true);
+        rbEmbarqueBalanca->setEnabled(true);
+    }
+    // 3.
+    if (!GB_Composicao->isHidden() || e.vComposicaoCapote)
+        CarregaProdutoComposicao();
+    else if (e.linhaItem >= 0)
+        MostraProduto(e.item(QStringLiteral("DESCRICAO_PRODUTO")).toString(), db::nz(e.item(QStringLiteral("CODIGO_PRODUTO"))));
+    // 4. and 5.
+    AjustaControlesPedido();
+}
+
+// The reading controls for the current order: an order that is not open, cannot be read or
+// has no item to read takes no code.
+void TF_ExpedicaoNovoDetalhe::AjustaControlesPedido()
+{
+    if (m_mostrando)
+        return;
+    EstadoDetalhe &e = *estado;
+    const bool aberto = e.linhaPedido >= 0 && e.pedido(QStringLiteral("SITUACAO")).toString() == QLatin1String("A")
+                        && !m_pedidoBloqueado;
+    if (!aberto) {
+        if (!m_pedidoBloqueado)
+            GB_ModoEmbarque->setEnabled(false);
+        cbLeituraDePallets->setEnabled(false);
+        B_Confirma->setEnabled(false);
+        EditCodBarra->setEnabled(false);
+        B_Encerra->setEnabled(false);
+        B_Manual->setEnabled(false);
+    } else {
+        GB_ModoEmbarque->setEnabled(true);
+        cbLeituraDePallets->setEnabled(true);
+        B_Confirma->setEnabled(!modoBalanca());
+        EditCodBarra->setEnabled(PermiteCodigoBarraManual());
+        B_Encerra->setEnabled(e.V_ENCERRAR_ITEM_EXPEDICAO != 0);
+        B_Manual->setEnabled(e.permiteExpedicaoManual == 1);
+    }
+    if (!e.Estorno && !pnlLiberarFaturamento->isHidden())
+        b_liberar_faturamento->setEnabled(db::nz(e.pedido(QStringLiteral("ITENS_EXPEDIDO"))) > 0
+                                          && db::nz(e.pedido(QStringLiteral("EXPEDIDO"))) == 0);
+}
+
+bool TF_ExpedicaoNovoDetalhe::PodeLer() const
+{
+    return !m_pedidoBloqueado && estado->linhaPedido >= 0 && estado->linhaItem >= 0
+           && estado->pedido(QStringLiteral("SITUACAO")).toString() == QLatin1String("A");
+}
+
+void TF_ExpedicaoNovoDetalhe::Q_ItensAfterScroll()
+{
+    EstadoDetalhe &e = *estado;
+    const QSignalBlocker bloqueio(DBGridComposicao->selectionModel());
+    // 1.
+    CarregaProdutoItem();
+    // 2.
+    b_detalhe->setEnabled(db::nz(e.item(QStringLiteral("TEM_ITEM_LOTE"))) > 0);
+    GB_Composicao->setVisible(db::nz(e.item(QStringLiteral("COMPOSICAO"))) > 0);
+    e.vComposicaoCapote = db::nz(e.item(QStringLiteral("CAPOTE"))) > 0;
+    // 3.
+    const bool composicao = !GB_Composicao->isHidden() || e.vComposicaoCapote;
+    if (!e.LendoMultiplasEtiquetas && !e.vLendoPalletTendal) {
+        if (composicao && e.linhaItem >= 0) {
+            e.AbreComposicao(db::nz(e.item(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"))));
+            e.linhaComposicao = e.Q_Composicao.rowCount() > 0 ? 0 : -1;
+            if (!e.CodigoComposicao.isEmpty()) {
+                if (modoBalanca() && DBGridComposicao->isVisible())
+                    DBGridComposicao->setFocus();
+                for (int r = 0; r < e.Q_Composicao.rowCount(); ++r)
+                    if (e.Q_Composicao.value(r, QStringLiteral("CODIGO_PRODUTO")).toString() == e.CodigoComposicao) {
+                        e.linhaComposicao = db::nz(e.Q_Composicao.value(r, QStringLiteral("EXPEDIDO"))) == 1 ? 0 : r;
+                        break;
+                    }
+            }
+            if (e.linhaComposicao >= 0)
+                DBGridComposicao->setCurrentIndex(e.Q_Composicao.index(e.linhaComposicao, 0));
+        } else {
+            e.Q_Composicao.clear();
+            e.linhaComposicao = -1;
+        }
+    }
+    // 4.
+    if (composicao && e.linhaComposicao >= 0 && !e.vComposicaoCapote)
+        MostraProduto(e.componente(QStringLiteral("DESCRICAO_PRODUTO")).toString(),
+                      db::nz(e.componente(QStringLiteral("CODIGO_PRODUTO"))));
+    else if (e.linhaItem >= 0)
+        MostraProduto(e.item(QStringLiteral("DESCRICAO_PRODUTO")).toString(), db::nz(e.item(QStringLiteral("CODIGO_PRODUTO"))));
+    if (!m_mostrando)
+        AjustaControlesPedido();
+}
+
+void TF_ExpedicaoNovoDetalhe::MostraProduto(const QString &descricao, double codigo)
+{
+    Label18->setText(descricao);
+    NumEdit3->setText(QString::number(codigo, 'f', 0));
+    NumEdit3Exit();
+}
+
+void TF_ExpedicaoNovoDetalhe::CarregaProdutoItem()
+{
+    EstadoDetalhe &e = *estado;
+    if (!(modoBalanca() || e.contexto().versaoControleEstoque == 2))
+        return;
+    if (focusWidget() == DBGridItens && produtoAtual() != 0)
+        return;
+    const QString descricao = e.item(QStringLiteral("DESCRICAO_PRODUTO")).toString();
+    if (descricao.trimmed().isEmpty())
+        return;
+    MostraProduto(descricao, db::nz(e.item(QStringLiteral("CODIGO_PRODUTO"))));
+}
+
+void TF_ExpedicaoNovoDetalhe::CarregaProdutoComposicao()
+{
+    EstadoDetalhe &e = *estado;
+    if (e.vComposicaoCapote) {
+        Label18->setText(e.item(QStringLiteral("DESCRICAO_PRODUTO")).toString());
+        return;
+    }
+    if ((modoBalanca() || e.contexto().versaoControleEstoque == 2) && DBGridComposicao->isEnabled()
+        && e.CodigoComposicao.isEmpty() && e.linhaComposicao >= 0)
+        MostraProduto(e.componente(QStringLiteral("DESCRICAO_PRODUTO")).toString(),
+                      db::nz(e.componente(QStringLiteral("CODIGO_PRODUTO"))));
+}
+
+// Product selection.
+void TF_ExpedicaoNovoDetalhe::NumEdit3Exit()
+{
+    EstadoDetalhe &e = *estado;
+    const double codigo = produtoAtual();
+    const bool balanca = modoBalanca();
+    // 1.
+    const bool achou = codigo > 0 && e.AbreDetalhesProduto(codigo);
+    const bool semEtiqueta = achou && db::nz(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("PRODUTO_SEM_ETIQUETA"))) == 1;
+    if (semEtiqueta && !Panel5->isHidden()) {
+        EditCodBarra->hide();
+        lblCodBarra->hide();
+        cbLeituraDePallets->setChecked(false);
+        cbLeituraDePallets->hide();
+    } else {
+        const bool serial = e.parametroPeriferico.TipoLeitor == QLatin1String("S");
+        EditCodBarra->setVisible(!serial && !balanca);
+        lblCodBarra->setVisible(!serial && !balanca);
+    }
+    // 2.
+    if (balanca && codigo > 0) {
+        const bool tendal = achou && db::nz(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("PERMITE_TENDAL"))) == 1;
+        if (!panel_rastreabilidade->isHidden() && !tendal && !semEtiqueta) {
+            cbLeituraEtiqueta->setChecked(true);
+            cbLeituraEtiqueta->setEnabled(false);
+        } else if (!panel_rastreabilidade->isHidden()) {
+            cbLeituraEtiqueta->setEnabled(true);
+            if (db::nz(EstadoDetalhe::campo(e.Q_Parametro_Venda, QStringLiteral("MANTER_MARCADO_F4_EXPEDICAO"))) == 0)
+                cbLeituraEtiqueta->setChecked(false);
+        }
+        if (!achou) {
+            Operator::current().message(Operator::Icon::Critical, QStringLiteral("Erro"), QStringLiteral("Produto Inexistente!"));
+            NumEdit3->setText(QStringLiteral("0"));
+            return;
+        }
+    }
+    // 3.
+    if (codigo != e.old_produto && achou) {
+        if (balanca || e.contexto().versaoControleEstoque == 2)
+            Label18->setText(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("DESCRICAO")).toString());
+        e.xquantidade = NumEdit4->text().toDouble() > 0 ? NumEdit4->text().toDouble() : 1.0;
+        e.DefineJanelaPeso(db::nz(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("PESO_BRUTO"))));
+        const bool taraFixa = NumEdit2->text().toDouble() != 0 && chktarafixa->isChecked();
+        if (!taraFixa) {
+            const double tara = db::nz(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("TARA")));
+            NumEdit2->setText(QString::number(tara, 'f', 3));
+            e.valorTara = tara * (nedtFatorPesagem->text().toDouble() > 0 ? nedtFatorPesagem->text().toDouble() : 1.0);
+        }
+    }
+    // 4.
+    e.DefineConfirmaPesoTendal(codigo);
+    e.old_produto = codigo;
+    // 5.
+    if (codigo == 0 || !balanca) {
+        if (e.contexto().versaoControleEstoque != 2 || codigo == 0)
+            Label18->clear();
+        if (NumEdit4->text().toDouble() == 0)
+            NumEdit4->setText(QStringLiteral("1"));
+    }
+}
+
+QString TF_ExpedicaoNovoDetalhe::arquivoSom(const char *chave, const char *padrao) const
+{
+    // The sound files are a setting of the workstation ("expedicao.ini", [Sons]), Windows names
+    // mapped to this machine by the port resolver.
+    return devices::ResolverPorta(devices::LerIniTrabalho(QStringLiteral("expedicao.ini"), QStringLiteral("Sons"),
+                                                          QString::fromLatin1(chave), QString::fromLatin1(padrao)));
+}
+
+void TF_ExpedicaoNovoDetalhe::toca(QSoundEffect *player, bool existe)
+{
+    if (!existe || !player || player->status() == QSoundEffect::Error) {
+        QApplication::beep();
+        return;
+    }
+    player->play();
+}
+
+void TF_ExpedicaoNovoDetalhe::SomOK()
+{
+    toca(PlayerOK, m_somOk);
+}
+
+void TF_ExpedicaoNovoDetalhe::SomPedido()
+{
+    toca(PlayerPedido, m_somPedido);
+}
+
+void TF_ExpedicaoNovoDetalhe::B_SairClick()
+{
+    estado->pesagemAtiva = false;
+    TF_Single_Form::B_SairClick();
+}
+
+void TF_ExpedicaoNovoDetalhe::FechaDispositivos()
+{
+    // Ports are closed with the scale object; errors while closing are of no interest here.
+    try {
+        if (objBalanca) {
+            if (devices::PortaSerial *porta = objBalanca->ComPortBalanca(); porta && porta->isOpen()) {
+                porta->flush();
+                porta->close();
+            }
+            if (objBalanca->ssClientBalanca().state() != QAbstractSocket::UnconnectedState)
+                objBalanca->ssClientBalanca().close();
+        }
+    } catch (...) {
+    }
+}
+
+void TF_ExpedicaoNovoDetalhe::closeEvent(QCloseEvent *event)
+{
+    forms::guarded([this] { FechaDispositivos(); });
+    TF_Single_Form::closeEvent(event);
 }
 
 std::unique_ptr<QWidget> criaDetalhe(const loads::ContextoExpedicao &contexto)

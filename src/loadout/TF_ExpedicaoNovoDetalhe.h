@@ -1,26 +1,119 @@
 #pragma once
 
+#include "EstadoDetalhe.h"
+#include "devices/BalancasEstacao.h"
 #include "forms/TF_Single_Form.h"
 #include "loads/ContextoExpedicao.h"
 
+#include <QPointer>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSoundEffect;
+class QTableView;
+class QTimer;
+class QToolButton;
+class QWidget;
 
 namespace korva::loadout {
 
 // The detail screen of one load: where its boxes are read into its orders. It receives the
-// load, the company and the parameters from the load list when it is created.
+// load, the company and the parameters from the load list when it is created; its state and
+// data sets live in EstadoDetalhe, the reading routines work on both.
 class TF_ExpedicaoNovoDetalhe : public forms::TF_Single_Form {
     Q_OBJECT
 public:
     explicit TF_ExpedicaoNovoDetalhe(const loads::ContextoExpedicao &contexto, QWidget *parent = nullptr);
+    ~TF_ExpedicaoNovoDetalhe() override;
 
-    const loads::ContextoExpedicao &contexto() const { return m_contexto; }
-    bool Estorno = false;   // reversal mode
+    const loads::ContextoExpedicao &contexto() const { return estado->contexto(); }
+    EstadoDetalhe &state() { return *estado; }
 
+    // Runs each time the screen becomes visible (tests and the benchmark call it directly).
+    void FormShow();
+
+    // Moves of the grids (the order and item grids call them on every change of row).
+    void Q_PedidosAfterScroll();
+    void Q_ItensAfterScroll();
+    void SelecionaPedido(int linha);
+    void SelecionaItem(int linha);
+
+    // Product selection: what leaving the product field runs.
+    void NumEdit3Exit();
+
+    // Routines the reading routines use.
+    void GravaTransacao(bool valor) { estado->GravaTransacao(valor); }
+    void AdicionaLogItemPedido(const QString &descricao, const QString &usuario, int liberacao, double item)
+    {
+        estado->AdicionaLogItemPedido(descricao, usuario, liberacao, item);
+    }
+    void AtualizaTotalizacao();
+    void AtualizaItens();
+    void AtualizaPedidos(double sequencialPedido);
+    void CarregaProdutoItem();
+    void CarregaProdutoComposicao();
+    bool PermiteCodigoBarraManual() const { return estado->permiteCodigoBarraManual; }
+    void DefineConfirmaPesoTendal(double codigoProduto) { estado->DefineConfirmaPesoTendal(codigoProduto); }
+    void SomOK();
+    void SomPedido();
+    // True when the current order may have boxes read into it (open, readable, with an item).
+    bool PodeLer() const;
+
+    bool modoBalanca() const;
+    double produtoAtual() const;   // the product field's code, 0 when empty
+
+    std::unique_ptr<EstadoDetalhe> estado;
+    // What the operator message window reads of this screen, installed while it lives.
+    std::unique_ptr<class ContextoMensagemTela> m_contextoMensagem;
+    bool &Estorno;   // reversal mode (the state's)
+
+    // Controls, by the names the reading routines use.
     QLabel *L_Romaneio;
+    QTableView *DBGridPedidos, *DBGridItens, *DBGridComposicao;
+    QGroupBox *GB_Composicao, *GB_Totalizacao, *GB_Veiculo, *GB_ModoEmbarque;
+    QLabel *lblPesoLiquido, *lblPesoBruto, *lblCarregado, *lblQuantidade, *lblEtiquetas;
+    QLabel *lblCapacidade, *lblCarregadoCarga, *lblRestanteCarga, *lblTara;
+    QWidget *Panel5, *pnlPesagem, *panel_rastreabilidade, *pnlArquivoArmazem, *pnlLiberarFaturamento, *pnlEstorno;
+    QLabel *lblCodBarra, *Label18, *lblPesoConfirmado, *lblLinhaProducao, *lblBalanca;
+    QLineEdit *EditCodBarra, *NumEdit3, *NumEdit4, *NumEdit2, *nedtFatorPesagem, *Edit_Carcaca;
+    QCheckBox *cbLeituraDePallets, *chktarafixa, *cbImprimeEtiquetaCliente, *cbImpressaoAutomatica, *cbPesaAutomatico;
+    QCheckBox *cbLeituraEtiqueta, *cbManual, *swLiga;
+    QRadioButton *rbEmbarqueLeitor, *rbEmbarqueBalanca;
+    QComboBox *DBLookupLinhaProducao, *cmbBalanca;
+    QToolButton *B_Confirma, *B_Encerra, *B_Manual, *b_detalhe, *B_UltimaEtiqueta, *B_Desativar, *b_liberar_faturamento,
+        *B_EtiquetaCliente;
+    QTimer *tmPesoConfirmado, *tmRfid;
+
+    devices::ConsultaBalancas qryBalanca;
+    devices::BalancasEstacao *objBalanca;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void B_SairClick() override;
 
 private:
-    loads::ContextoExpedicao m_contexto;
+    void FormCreate();
+    void montaTela();
+    void ConfiguraModoLeitor();
+    void MostraTotalizacao();
+    void MostraVeiculo();
+    void MostraProduto(const QString &descricao, double codigo);
+    bool PedidoBloqueado();
+    void AjustaControlesPedido();
+    void FechaDispositivos();
+    QString arquivoSom(const char *chave, const char *padrao) const;
+    void toca(QSoundEffect *player, bool existe);
+
+    bool m_mostrando = false;
+    bool m_pedidoBloqueado = false;
+    QSoundEffect *PlayerOK = nullptr, *PlayerPedido = nullptr;
+    bool m_somOk = false, m_somPedido = false;
 };
 
 // What the load list calls to create the detail screen of a load.

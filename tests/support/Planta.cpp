@@ -74,4 +74,39 @@ void Planta::caixa(double item)
         {item, QStringLiteral("X%1").arg(proximo())});
 }
 
+int Planta::almoxarifado(int empresa)
+{
+    const int codigo = proximo();
+    sql(QStringLiteral("INSERT INTO KORVA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, DESCRICAO, CODIGO_EMPRESA) VALUES ($1, 'Câmara', $2)"),
+        {codigo, empresa});
+    return codigo;
+}
+
+double Planta::novoProduto(int *codigo, double pesoBruto)
+{
+    const int c = proximo();
+    if (codigo)
+        *codigo = c;
+    return sql(QStringLiteral("INSERT INTO KORVA_VEN.PRODUTO (CODIGO_PRODUTO, DESCRICAO, PESO_BRUTO) VALUES ($1, $2, $3) "
+                              "RETURNING SEQUENCIAL_PRODUTO"),
+               {c, QStringLiteral("Produto %1").arg(c), pesoBruto}).toDouble();
+}
+
+double Planta::itemDe(double pedido, double produto, double quantidade)
+{
+    return sql(QStringLiteral("INSERT INTO KORVA_VEN.ITEM_PEDIDO (SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, QUANTIDADE) "
+                              "VALUES ($1, $2, $3) RETURNING SEQUENCIAL_ITEM_PEDIDO"),
+               {pedido, produto, quantidade}).toDouble();
+}
+
+double Planta::caixaEstoque(double produto, int almoxarifado, const QDateTime &impressa, const QDateTime &validade)
+{
+    const QString formato = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    return sql(QStringLiteral("INSERT INTO KORVA_PCP.LOTE_ENTRADA (NUMERO_CAIXA, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, "
+                              "DATA_PRODUCAO, DATA_IMPRESSA, DATA_VALIDADE, PESO) VALUES ($1, $2, $3, $4, $4, $5, 20) "
+                              "RETURNING ID_LOTE_ENTRADA"),
+               {QStringLiteral("%1").arg(proximo(), 8, 10, QLatin1Char('0')), produto, almoxarifado,
+                impressa.toString(formato), validade.toString(formato)}).toDouble();
+}
+
 } // namespace korva::test

@@ -22,6 +22,15 @@ public:
     // A box read into an item (a number of another plant: no stock record).
     void caixa(double item);
 
+    // A warehouse of the company.
+    int almoxarifado(int empresa);
+    // A product of its own (not the shared one); its code in *codigo when asked.
+    double novoProduto(int *codigo = nullptr, double pesoBruto = 0);
+    // An item of a given product and quantity.
+    double itemDe(double pedido, double produto, double quantidade);
+    // A box in stock: printed (production) date and expiry date; returns its ID_LOTE_ENTRADA.
+    double caixaEstoque(double produto, int almoxarifado, const QDateTime &impressa, const QDateTime &validade);
+
     // Runs SQL as the superuser with values bound ($1, $2 ...); the first value of the first row.
     QVariant sql(const QString &text, const QVariantList &values = {});
 

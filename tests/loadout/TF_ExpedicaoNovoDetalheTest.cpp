@@ -1,0 +1,527 @@
+// The detail screen of a load through the real screen: what showing it does to the load, the
+// order list's loading order, the weight window, the scales rule, the orders that cannot be
+// read, the operator's rights, the transaction rule and the first-in-first-out stock dates.
+#include "HostFixture.h"
+#include "Planta.h"
+
+#include "db/Connection.h"
+#include "host/DataModule.h"
+#include "host/U_KORVA.h"
+#include "loadout/TF_ExpedicaoNovoDetalhe.h"
+#include "loads/ContextoMensagemDetalhe.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace korva;
+using korva::test::Planta;
+using korva::test::ScriptedOperator;
+
+namespace {
+
+class DetalheTest : public korva::test::HostFixture {
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        host::Workstation::current().computerName = [] { return QStringLiteral("doca-detalhe"); };
+        host::Workstation::current().environment = [](const QString &) { return QString(); };
+        planta.sql(QStringLiteral("DELETE FROM KORVA.CONFIG_KORVA"));
+        planta.sql(QStringLiteral("INSERT INTO KORVA.CONFIG_KORVA (ID_CONFIG, FORMA_FATURAMENTO) VALUES (1, 'R')"));
+        empresa = planta.empresa();
+        planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETROS (CODIGO_EMPRESA) VALUES ($1)"), {empresa});
+        sql(QStringLiteral("SELECT KORVA.PKG_KORVA_SET_EMPRESA(%1)").arg(empresa));
+        usuario = sql(QStringLiteral("SELECT session_user")).toString();
+        hoje = host::DataHoraServidor();
+        romaneio = planta.romaneio(empresa, hoje);
+    }
+
+    loads::ContextoExpedicao contexto() const
+    {
+        loads::ContextoExpedicao c;
+        c.sequencialRomaneio = romaneio;
+        c.empresa = empresa;
+        c.parametros = parametros;
+        c.versaoControleEstoque = 1;
+        return c;
+    }
+
+    std::unique_ptr<loadout::TF_ExpedicaoNovoDetalhe> abreTela()
+    {
+        auto tela = std::make_unique<loadout::TF_ExpedicaoNovoDetalhe>(contexto());
+        tela->FormShow();
+        return tela;
+    }
+
+    void direitos(int valor)
+    {
+        planta.sql(QStringLiteral("DELETE FROM KORVA_RH.FUNCIONARIO WHERE lower(USERNAME) = lower($1)"), {usuario});
+        if (valor >= 0)
+            planta.sql(QStringLiteral("INSERT INTO KORVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, "
+                                      "PERMITE_EXPEDICAO_MANUAL, ENCERRAR_ITEM_EXPEDICAO, CODBAR_MANUAL_EXPEDICAO) "
+                                      "VALUES (nextval('KORVA_VEN.SQ_ENTIDADE'), 'Operador', $1, $2, $2, $2)"),
+                       {usuario, valor});
+    }
+
+    static QList<double> coluna(const db::ResultModel &m, const char *nome)
+    {
+        QList<double> v;
+        for (int r = 0; r < m.rowCount(); ++r)
+            v << m.value(r, QString::fromLatin1(nome)).toDouble();
+        return v;
+    }
+
+    Planta planta;
+    int empresa = 0;
+    double romaneio = 0;
+    QString usuario;
+    QDateTime hoje;
+    QVariantMap parametros{{QStringLiteral("TIPO_EXPEDICAO"), QStringLiteral("A")}};
+};
+
+TEST_F(DetalheTest, ShowClearsTheReleaseMarksOfTheLoadOnly)
+{
+    const double item = planta.item(planta.pedido(romaneio, empresa));
+    const double reentrega = planta.pedido(romaneio, empresa);
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PEDIDO SET REENTREGA = 1 WHERE SEQUENCIAL_PEDIDO = $1"), {reentrega});
+    const double itemReentrega = planta.item(reentrega);
+    const double itemOutro = planta.item(planta.pedido(planta.romaneio(empresa, hoje), empresa));
+    for (double i : {item, item, itemReentrega, itemOutro})
+        planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.ITEM_PEDIDO_LOG (SEQUENCIAL_ITEM_PEDIDO, DESCRICAO, LIBERACAO) "
+                                  "VALUES ($1, 'Liberado', 1)"), {i});
+    const QString liberacoes = QStringLiteral("SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOG WHERE SEQUENCIAL_ITEM_PEDIDO = $1 "
+                                              "AND LIBERACAO = 1");
+
+    auto tela = abreTela();
+    EXPECT_EQ(planta.sql(liberacoes, {item}).toInt(), 0);
+    EXPECT_EQ(planta.sql(liberacoes, {itemReentrega}).toInt(), 1);   // a redelivery is not part of the loading
+    EXPECT_EQ(planta.sql(liberacoes, {itemOutro}).toInt(), 1);
+    // the log rows stay, only their mark goes
+    EXPECT_EQ(planta.sql(QStringLiteral("SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOG WHERE SEQUENCIAL_ITEM_PEDIDO = $1"), {item})
+                  .toInt(), 2);
+    // the item's release count follows
+    EXPECT_EQ(tela->state().item(QStringLiteral("LIBERADO")).toInt(), 0);
+    // and the release counter of a new log row is counted again
+    tela->AdicionaLogItemPedido(QStringLiteral("Liberado de novo"), usuario, 1, item);
+    tela->AtualizaItens();
+    EXPECT_EQ(tela->state().item(QStringLiteral("LIBERADO")).toInt(), 1);
+}
+
+TEST_F(DetalheTest, OrdersFollowTheConfiguredLoadingOrder)
+{
+    std::vector<double> pedidos;
+    for (int ordem : {2, 1, 3}) {
+        const double p = planta.pedido(romaneio, empresa);
+        planta.sql(QStringLiteral("UPDATE KORVA_VEN.PEDIDO SET ORDEM_CARREGAMENTO = $1 WHERE SEQUENCIAL_PEDIDO = $2"), {ordem, p});
+        planta.item(p);
+        pedidos.push_back(p);
+    }
+    const double cancelado = planta.pedido(romaneio, empresa, QStringLiteral("C"));
+    struct Caso { int valor; QList<double> esperado; };
+    for (const Caso &c : {Caso{0, {pedidos[1], pedidos[0], pedidos[2]}}, Caso{1, {pedidos[2], pedidos[0], pedidos[1]}}}) {
+        planta.sql(QStringLiteral("UPDATE KORVA.CONFIG_KORVA SET ORDEM_CARREGAMENTO_ROMANEIO = $1"), {c.valor});
+        auto tela = abreTela();
+        EXPECT_EQ(coluna(tela->state().Q_Pedidos, "SEQUENCIAL_PEDIDO"), c.esperado) << "ordem " << c.valor;
+        EXPECT_FALSE(coluna(tela->state().Q_Pedidos, "SEQUENCIAL_PEDIDO").contains(cancelado));
+        // the first order is the current one and its items are listed
+        EXPECT_EQ(tela->state().pedido(QStringLiteral("SEQUENCIAL_PEDIDO")).toDouble(), c.esperado.first());
+        EXPECT_EQ(tela->state().Q_Itens.rowCount(), 1);
+    }
+}
+
+TEST_F(DetalheTest, WeightWindowFollowsTheInvoicingMethod)
+{
+    int codigo = 0;
+    planta.novoProduto(&codigo, 20);
+    struct Caso { QString metodo; double minimo, maximo; };
+    const Caso casos[] = {
+        {QStringLiteral("METODO_E"), 1, 99999999999.0},
+        {QStringLiteral("METODO_J"), 1, 99999999999.0},
+        {QStringLiteral("METODO_X"), 20 * 2 * 0.4, 20 * 2 * 1.6},
+        {QString(), 20 * 2 * 0.4, 20 * 2 * 1.6},
+    };
+    for (const Caso &c : casos) {
+        planta.sql(QStringLiteral("UPDATE KORVA.CONFIG_KORVA SET CALCULO_FATURAMENTO = $1"), {c.metodo});
+        auto tela = abreTela();
+        tela->NumEdit4->setText(QStringLiteral("2"));
+        tela->NumEdit3->setText(QString::number(codigo));
+        tela->NumEdit3Exit();
+        EXPECT_DOUBLE_EQ(tela->state().peso_minimo, c.minimo) << c.metodo.toStdString();
+        EXPECT_DOUBLE_EQ(tela->state().peso_maximo, c.maximo) << c.metodo.toStdString();
+        EXPECT_EQ(tela->state().old_produto, codigo);
+    }
+}
+
+TEST_F(DetalheTest, WithoutScalesNoCarcassWeighingNorQuartering)
+{
+    int codigo = 0;
+    const double produto = planta.novoProduto(&codigo);
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO SET TIPO_CLASSIFICACAO = 'CCO' WHERE SEQUENCIAL_PRODUTO = $1"), {produto});
+    planta.sql(QStringLiteral("UPDATE KORVA_PCP.PARAMETROS SET UTILIZA_QUARTEIO_EXPEDICAO = 1 WHERE CODIGO_EMPRESA = $1"), {empresa});
+    parametros.insert(QStringLiteral("CONFIRMA_PESO_EXPEDICAO_TENDAL"), 1);
+
+    auto confere = [&](const char *caso, double confirma, double quarteio) {
+        auto tela = abreTela();
+        tela->NumEdit3->setText(QString::number(codigo));
+        tela->NumEdit3Exit();
+        EXPECT_EQ(tela->state().v_confirma_peso_expedicao, confirma) << caso;
+        EXPECT_EQ(loadout::EstadoDetalhe::campo(tela->state().Q_Parametros, QStringLiteral("UTILIZA_QUARTEIO_EXPEDICAO")).toInt(),
+                  quarteio) << caso;
+    };
+    confere("no scale", 0, 0);
+
+    planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.BALANCA (ID_BALANCA, NOME_MODELO_BALANCA) VALUES (9701, 'Modelo') "
+                              "ON CONFLICT DO NOTHING"));
+    const QVariant param = planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_BALANCA (CODIGO_EMPRESA, ESTACAO) "
+                                                     "VALUES ($1, 'DOCA-DETALHE') RETURNING ID_PARAMETRO_BALANCA"), {empresa});
+    planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA, ID_BALANCA, DESCRICAO_BALANCA, "
+                              "PADRAO, PORTA) VALUES ($1, 9701, 'Balança 1', 1, 'COM9')"), {param});
+    confere("one scale", 1, 1);
+
+    planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.PARAMETRO_EXPEDICAO_TENDAL (CODIGO_EMPRESA, SEQUENCIAL_PRODUTO) VALUES ($1, $2)"),
+               {empresa, produto});
+    confere("product exempt", 0, 1);
+}
+
+TEST_F(DetalheTest, AnOrderThatCannotBeReadLeavesNothingToRead)
+{
+    direitos(1);
+    planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, GERA_CONSISTENCIA_ENTRADA) "
+                              "VALUES (9801, 'Transferência', 1) ON CONFLICT DO NOTHING"));
+    const double aberto = planta.pedido(romaneio, empresa);
+    planta.item(aberto);
+    const double bloqueado = planta.pedido(romaneio, empresa);
+    planta.item(bloqueado);
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PEDIDO SET SEQUENCIAL_CATEGORIA_PEDIDO = 9801, ORDEM_CARREGAMENTO = 2 "
+                              "WHERE SEQUENCIAL_PEDIDO = $1"), {bloqueado});
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PEDIDO SET ORDEM_CARREGAMENTO = 1 WHERE SEQUENCIAL_PEDIDO = $1"), {aberto});
+    planta.sql(QStringLiteral("UPDATE KORVA_FIN.CLIENTE SET CGC = '11.222.333/0001-44' WHERE CODIGO_CLIENTE = $1"), {planta.cliente()});
+
+    auto tela = abreTela();
+    // the open order first: everything the operator reads with is on
+    ASSERT_EQ(tela->state().pedido(QStringLiteral("SEQUENCIAL_PEDIDO")).toDouble(), aberto);
+    EXPECT_TRUE(tela->PodeLer());
+    EXPECT_TRUE(tela->EditCodBarra->isEnabled());
+    EXPECT_TRUE(tela->B_Manual->isEnabled());
+    EXPECT_TRUE(tela->cbLeituraDePallets->isEnabled());
+
+    tela->DBGridPedidos->setCurrentIndex(tela->state().Q_Pedidos.index(1, 0));
+    const auto erros = op.callsOf(ScriptedOperator::Kind::Message);
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0].text, QStringLiteral("A categoria do pedido está marcada para gerar as consistências de entrada e não existe "
+                                            "empresa \r\ncadastrada para o cliente do pedido. \r\nO pedido %1 não será expedido.")
+                                 .arg(tela->state().pedido(QStringLiteral("NUMERO_PEDIDO")).toDouble(), 0, 'f', 0));
+    EXPECT_EQ(tela->state().Q_Itens.rowCount(), 0);
+    EXPECT_FALSE(tela->PodeLer());
+    EXPECT_FALSE(tela->rbEmbarqueLeitor->isEnabled());
+    EXPECT_FALSE(tela->rbEmbarqueBalanca->isEnabled());
+    EXPECT_FALSE(tela->EditCodBarra->isEnabled());
+    EXPECT_FALSE(tela->B_Confirma->isEnabled());
+    EXPECT_FALSE(tela->B_Manual->isEnabled());
+    EXPECT_FALSE(tela->cbLeituraDePallets->isEnabled());
+
+    // once a company of the group has the customer's tax number, the order is read like any other
+    planta.sql(QStringLiteral("UPDATE KORVA_FIS.EMPRESA SET CGC = '11222333000144' WHERE CODIGO_EMPRESA = $1"), {empresa});
+    tela->DBGridPedidos->setCurrentIndex(tela->state().Q_Pedidos.index(0, 0));
+    tela->DBGridPedidos->setCurrentIndex(tela->state().Q_Pedidos.index(1, 0));
+    EXPECT_EQ(op.callsOf(ScriptedOperator::Kind::Message).size(), 1u);
+    EXPECT_EQ(tela->state().Q_Itens.rowCount(), 1);
+    EXPECT_TRUE(tela->PodeLer());
+    EXPECT_TRUE(tela->rbEmbarqueLeitor->isEnabled());
+}
+
+TEST_F(DetalheTest, CloseAndManualFollowTheOperatorsRights)
+{
+    const double aberto = planta.pedido(romaneio, empresa);
+    planta.item(aberto);
+    const double faturado = planta.pedido(romaneio, empresa, QStringLiteral("F"), 1);
+    planta.item(faturado);
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PEDIDO SET ORDEM_CARREGAMENTO = CASE WHEN SEQUENCIAL_PEDIDO = $1 THEN 1 ELSE 2 END "
+                              "WHERE SEQUENCIAL_ROMANEIO = $2"), {aberto, romaneio});
+    struct Caso { const char *nome; int direito; bool abertoHabilita; };
+    const Caso casos[] = {
+        {"rights granted", 1, true},
+        {"rights withheld", 0, false},
+        {"no employee row", -1, false},
+    };
+    for (const Caso &c : casos) {
+        direitos(c.direito);
+        auto tela = abreTela();
+        ASSERT_EQ(tela->state().pedido(QStringLiteral("SEQUENCIAL_PEDIDO")).toDouble(), aberto) << c.nome;
+        EXPECT_EQ(tela->B_Encerra->isEnabled(), c.abertoHabilita) << c.nome;
+        EXPECT_EQ(tela->B_Manual->isEnabled(), c.abertoHabilita) << c.nome;
+        EXPECT_EQ(tela->EditCodBarra->isEnabled(), c.abertoHabilita) << c.nome;
+        // an order that is no longer open takes nothing, whatever the rights
+        tela->DBGridPedidos->setCurrentIndex(tela->state().Q_Pedidos.index(1, 0));
+        EXPECT_FALSE(tela->B_Encerra->isEnabled()) << c.nome;
+        EXPECT_FALSE(tela->B_Manual->isEnabled()) << c.nome;
+        EXPECT_FALSE(tela->EditCodBarra->isEnabled()) << c.nome;
+    }
+}
+
+TEST_F(DetalheTest, GravaTransacaoEndsOnlyTheScreensOwnTransaction)
+{
+    const double item = planta.item(planta.pedido(romaneio, empresa));
+    auto tela = abreTela();
+    loadout::EstadoDetalhe &e = tela->state();
+    db::Connection &db = host::Database1();
+    const QString contagem = QStringLiteral("SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOG WHERE SEQUENCIAL_ITEM_PEDIDO = $1 "
+                                            "AND DESCRICAO = $2");
+    auto registra = [&](const QString &texto) { tela->AdicionaLogItemPedido(texto, usuario, 0, item); };
+
+    // its own weighing: committed when accepted ...
+    e.IniciaTransacao();
+    ASSERT_TRUE(e.transacaoPropria());
+    registra(QStringLiteral("aceito"));
+    tela->GravaTransacao(true);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(planta.sql(contagem, {item, QStringLiteral("aceito")}).toInt(), 1);
+    // ... rolled back when refused ...
+    e.IniciaTransacao();
+    registra(QStringLiteral("recusado"));
+    tela->GravaTransacao(false);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(planta.sql(contagem, {item, QStringLiteral("recusado")}).toInt(), 0);
+    // ... and kept open while several labels make one weighing
+    e.IniciaTransacao();
+    e.multiplas_etiquetas = true;
+    registra(QStringLiteral("adiado"));
+    tela->GravaTransacao(true);
+    EXPECT_TRUE(db.inTransaction());
+    e.multiplas_etiquetas = false;
+    tela->GravaTransacao(true);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(planta.sql(contagem, {item, QStringLiteral("adiado")}).toInt(), 1);
+
+    // a transaction the host opened is never ended by the screen, accepted or refused
+    sql(QStringLiteral("BEGIN"));
+    registra(QStringLiteral("do host"));
+    tela->GravaTransacao(true);
+    EXPECT_TRUE(db.inTransaction());
+    tela->GravaTransacao(false);
+    EXPECT_TRUE(db.inTransaction());
+    EXPECT_TRUE(e.gravou == false);
+    e.IniciaTransacao();   // a weighing inside the host's transaction only marks its outcome
+    EXPECT_FALSE(e.transacaoPropria());
+    tela->GravaTransacao(true);
+    EXPECT_TRUE(db.inTransaction());
+    sql(QStringLiteral("COMMIT"));
+    db.rollbackOnly() = false;
+    EXPECT_EQ(planta.sql(contagem, {item, QStringLiteral("do host")}).toInt(), 1);
+}
+
+TEST_F(DetalheTest, FirstInFirstOutDatesFollowTheStockRule)
+{
+    const int almox = planta.almoxarifado(empresa);
+    const QDateTime impressa = QDateTime(hoje.date().addDays(-5), QTime(0, 0));
+    const QDateTime validade = QDateTime(hoje.date().addDays(30), QTime(0, 0));
+    const QDate criterio = hoje.date().addDays(-10);
+
+    enum class Campanha { Nenhuma, ForaDaCaixa, DaCaixa };
+    struct Caso {
+        const char *nome;
+        std::function<void(double caixa)> prepara;
+        int incluirDevolucao;
+        Campanha campanha;
+        QDate criterio;
+        bool producao, validade;   // whether the box counts for each query
+    };
+    auto bloqueio = [&](double caixa, int primeiro, int ultimo) {
+        planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.HIST_BLOQUEIO_LOTE_ENTRADA (ID_LOTE_ENTRADA, BLOQUEADO, DATA_OPERACAO) "
+                                  "VALUES ($1, $2, localtimestamp - interval '2 days'), ($1, $3, localtimestamp - interval '1 day')"),
+                   {caixa, primeiro, ultimo});
+    };
+    auto lote = [&](double caixa, int sobra, int permite) {
+        const QVariant id = planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_LOTE (ID_PARAMETRO_LOTE, SOBRA_PRODUCAO, "
+                                                      "PERMITI_EXPEDIR_SOBRA) SELECT coalesce(max(ID_PARAMETRO_LOTE), 0) + 1, $1, $2 "
+                                                      "FROM KORVA_PCP.PARAMETRO_LOTE RETURNING ID_PARAMETRO_LOTE"), {sobra, permite});
+        planta.sql(QStringLiteral("UPDATE KORVA_PCP.LOTE_ENTRADA SET ID_PARAMETRO_LOTE = $1 WHERE ID_LOTE_ENTRADA = $2"), {id, caixa});
+    };
+    auto nada = [](double) {};
+    const std::vector<Caso> casos = {
+        {"free box", nada, 0, Campanha::Nenhuma, criterio, true, true},
+        {"expired", [&](double c) { planta.sql(QStringLiteral("UPDATE KORVA_PCP.LOTE_ENTRADA SET DATA_VALIDADE = localtimestamp - "
+                                                              "interval '1 day' WHERE ID_LOTE_ENTRADA = $1"), {c}); },
+         0, Campanha::Nenhuma, criterio, false, false},
+        {"cancelled", [&](double c) { planta.sql(QStringLiteral("UPDATE KORVA_PCP.LOTE_ENTRADA SET CANCELADO = 1 "
+                                                                "WHERE ID_LOTE_ENTRADA = $1"), {c}); },
+         0, Campanha::Nenhuma, criterio, false, false},
+        {"latest block row blocks", [&](double c) { bloqueio(c, 0, 1); }, 0, Campanha::Nenhuma, criterio, false, false},
+        {"latest block row releases", [&](double c) { bloqueio(c, 1, 0); }, 0, Campanha::Nenhuma, criterio, true, true},
+        {"returned box, flag 0", [&](double c) { planta.sql(QStringLiteral("UPDATE KORVA_PCP.LOTE_ENTRADA SET ID_ITEM_LOTE_DEVOLUCAO = 1 "
+                                                                          "WHERE ID_LOTE_ENTRADA = $1"), {c}); },
+         0, Campanha::Nenhuma, criterio, false, false},
+        {"returned box, flag 1", [&](double c) { planta.sql(QStringLiteral("UPDATE KORVA_PCP.LOTE_ENTRADA SET ID_ITEM_LOTE_DEVOLUCAO = 1 "
+                                                                          "WHERE ID_LOTE_ENTRADA = $1"), {c}); },
+         1, Campanha::Nenhuma, criterio, true, true},
+        {"lot: no surplus", [&](double c) { lote(c, 0, 0); }, 0, Campanha::Nenhuma, criterio, true, true},
+        {"lot: surplus not to ship", [&](double c) { lote(c, 1, 0); }, 0, Campanha::Nenhuma, criterio, false, false},
+        {"lot: surplus to ship", [&](double c) { lote(c, 1, 1); }, 0, Campanha::Nenhuma, criterio, true, true},
+        {"lot: may ship but no surplus", [&](double c) { lote(c, 0, 1); }, 0, Campanha::Nenhuma, criterio, false, false},
+        {"printed before the criterion", nada, 0, Campanha::Nenhuma, hoje.date(), false, true},
+        {"campaign box, no campaign asked", nada, 0, Campanha::DaCaixa, criterio, false, false},
+        {"campaign box, its campaign asked", nada, 0, Campanha::DaCaixa, criterio, true, false},
+        {"box out of the campaign asked", nada, 0, Campanha::ForaDaCaixa, criterio, false, true},
+    };
+
+    auto tela = abreTela();
+    for (const Caso &c : casos) {
+        int codigo = 0;
+        const double produto = planta.novoProduto(&codigo);
+        const double caixa = planta.caixaEstoque(produto, almox, impressa, validade);
+        c.prepara(caixa);
+        double idCampanha = 0;
+        if (c.campanha != Campanha::Nenhuma) {
+            idCampanha = planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.CAMPANHA_FIFO (CODIGO_EMPRESA, DESCRICAO, DATA_VIGENCIA_FINAL) "
+                                                   "VALUES ($1, 'Campanha', localtimestamp + interval '10 days') "
+                                                   "RETURNING ID_CAMPANHA_FIFO"), {empresa}).toDouble();
+            // the campaign holds the product's boxes, or (out of the box) boxes expiring later than it
+            planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.CAMPANHA_FIFO_ITEM (ID_CAMPANHA_FIFO, SEQUENCIAL_PRODUTO, TIPO_FAIXA, "
+                                      "DATA_INICIAL, DATA_FINAL) VALUES ($1, $2, $3, localtimestamp + interval '60 days', "
+                                      "localtimestamp + interval '90 days')"),
+                       {idCampanha, produto, c.campanha == Campanha::DaCaixa ? QStringLiteral("C") : QStringLiteral("F")});
+        }
+        const double pedida = c.campanha == Campanha::Nenhuma || c.nome == std::string("campaign box, no campaign asked") ? 0 : idCampanha;
+        const QVariant producao = tela->state().MenorDataProducao(codigo, c.incluirDevolucao, c.criterio, pedida);
+        const QVariant menorValidade = tela->state().MenorDataValidade(codigo, c.incluirDevolucao);
+        EXPECT_EQ(producao.isNull(), !c.producao) << c.nome;
+        EXPECT_EQ(tela->state().Q_MenorDataProducao.rowCount(), c.producao ? 1 : 0) << c.nome;
+        if (c.producao) {
+            EXPECT_EQ(producao.toDateTime(), impressa) << c.nome;
+        }
+        EXPECT_EQ(menorValidade.isNull(), !c.validade) << c.nome;
+        if (c.validade) {
+            EXPECT_EQ(menorValidade.toDateTime(), validade) << c.nome;
+        }
+    }
+}
+
+TEST_F(DetalheTest, CompositionItemListsItsComponentsAndTotals)
+{
+    parametros.insert(QStringLiteral("IMPRIME_PESO_BRUTO_ROMANEIO"), 1);
+    const int almox = planta.almoxarifado(empresa);
+    const double kit = planta.novoProduto();
+    const double filho1 = planta.novoProduto();
+    const double filho2 = planta.novoProduto();
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO SET ROMANEIO_COMPOSICAO = 1, TIPO_UNIDADE_MEDIDA = 'U' "
+                              "WHERE SEQUENCIAL_PRODUTO = $1"), {kit});
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO SET EMBALAGEM_COLETIVA = 1.5 WHERE SEQUENCIAL_PRODUTO = $1"), {filho1});
+    for (double f : {filho1, filho2})
+        planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_FILHO, QUANTIDADE, "
+                                  "CODIGO_ALMOXARIFADO) VALUES ($1, $2, 2, $3)"), {kit, f, almox});
+    const double item = planta.itemDe(planta.pedido(romaneio, empresa), kit, 3);
+    for (int i = 0; i < 2; ++i)
+        planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.ITEM_PEDIDO_LOTE (SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO) "
+                                  "VALUES ($1, $2, $3, 10)"), {item, QStringLiteral("K%1-%2").arg(item).arg(i), filho1});
+
+    auto tela = abreTela();
+    loadout::EstadoDetalhe &e = tela->state();
+    EXPECT_FALSE(tela->GB_Composicao->isHidden());
+    ASSERT_EQ(e.Q_Composicao.rowCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        const bool primeiro = e.Q_Composicao.value(r, QStringLiteral("SEQUENCIAL_PRODUTO")).toDouble() == filho1;
+        EXPECT_EQ(e.Q_Composicao.value(r, QStringLiteral("QUANTIDADE_PEDIDO")).toDouble(), 6);   // 2 per kit x 3 kits
+        EXPECT_EQ(e.Q_Composicao.value(r, QStringLiteral("QUANTIDADE_EXPEDIDO")).toDouble(), primeiro ? 2 : 0);
+        EXPECT_EQ(e.Q_Composicao.value(r, QStringLiteral("QUANTIDADE_RESTANTE")).toDouble(), primeiro ? 4 : 6);
+    }
+    // the load's totals: net 20, gross with each box's packing (1.5) when the list prints it
+    EXPECT_EQ(loadout::EstadoDetalhe::campo(e.Q_Totalizacao_Romaneio, QStringLiteral("PESO_LIQUIDO_TOTAL_ROMANEIO")).toDouble(), 20);
+    EXPECT_EQ(loadout::EstadoDetalhe::campo(e.Q_Totalizacao_Romaneio, QStringLiteral("PESO_BRUTO_TOTAL_ROMANEIO")).toDouble(), 23);
+    EXPECT_EQ(loadout::EstadoDetalhe::campo(e.Q_Totalizacao_Romaneio, QStringLiteral("QUANTIDADE_ETIQUETA")).toDouble(), 2);
+    EXPECT_FALSE(tela->lblCarregado->isHidden());
+}
+
+TEST_F(DetalheTest, BoxAndItemLookupsOfTheReadingRoutines)
+{
+    const int almox = planta.almoxarifado(empresa);
+    int codigo = 0, codigoKit = 0;
+    const double produto = planta.novoProduto(&codigo, 21);
+    const double kit = planta.novoProduto(&codigoKit);
+    planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_FILHO, QUANTIDADE, "
+                              "CODIGO_ALMOXARIFADO) VALUES ($1, $2, 1, $3)"), {kit, produto, almox});
+    const double pedido = planta.pedido(romaneio, empresa);
+    const double item = planta.itemDe(pedido, produto, 100);
+    const double itemKit = planta.itemDe(pedido, kit, 2);
+    planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.ITEM_PEDIDO_LOTE (SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, PESO) "
+                              "VALUES ($1, $2, $3, 19.5)"), {item, QStringLiteral("L%1").arg(item), produto});
+    // a box number with an old, shipped record and a newer one in stock
+    const QDateTime producao(hoje.date().addDays(-2), QTime(0, 0));
+    const double antiga = planta.caixaEstoque(produto, almox, producao, producao.addDays(30));
+    const QString numero = planta.sql(QStringLiteral("SELECT NUMERO_CAIXA FROM KORVA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = $1"),
+                                      {antiga}).toString();
+    planta.sql(QStringLiteral("UPDATE KORVA_PCP.LOTE_ENTRADA SET EXPEDIDO = 1 WHERE ID_LOTE_ENTRADA = $1"), {antiga});
+    const double nova = planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.LOTE_ENTRADA (NUMERO_CAIXA, SEQUENCIAL_PRODUTO, "
+                                                  "CODIGO_ALMOXARIFADO, DATA_PRODUCAO, DATA_VALIDADE, PESO) "
+                                                  "VALUES ($1, $2, $3, $4, $4, 20) RETURNING ID_LOTE_ENTRADA"),
+                                   {numero, produto, almox, producao.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}).toDouble();
+
+    auto tela = abreTela();
+    loadout::EstadoDetalhe &e = tela->state();
+    ASSERT_TRUE(e.AbreLoteEntrada(numero));
+    EXPECT_EQ(e.Q_LoteEntrada.rowCount(), 1);
+    EXPECT_EQ(e.Q_LoteEntrada.number(QStringLiteral("ID_LOTE_ENTRADA")), nova);
+    EXPECT_EQ(e.Q_LoteEntrada.number(QStringLiteral("CODIGO_PRODUTO")), codigo);
+    EXPECT_EQ(e.Q_LoteEntrada.value(QStringLiteral("DATA_IMPRESSA")).toDateTime(), producao);   // printed date falls back
+    EXPECT_EQ(e.Q_LoteEntrada.text(QStringLiteral("ORIGEM_ETIQUETA")), QStringLiteral("X"));
+    EXPECT_FALSE(e.AbreLoteEntrada(QStringLiteral("99999999")));
+
+    // by product in the order, and the composition item itself when it is the current one
+    ASSERT_TRUE(e.AbreLocaliza(pedido, codigo, 0));
+    EXPECT_EQ(e.Q_Localiza.number(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")), item);
+    EXPECT_EQ(e.Q_Localiza.number(QStringLiteral("PESADO")), 19.5);
+    EXPECT_EQ(e.Q_Localiza.number(QStringLiteral("RESTANTE")), 80.5);
+    EXPECT_EQ(e.Q_Localiza.number(QStringLiteral("QUANTIDADE_MINIMA")), 79);
+    EXPECT_EQ(e.Q_Localiza.number(QStringLiteral("QUANTIDADE_MAXIMA")), 121);
+    ASSERT_TRUE(e.AbreLocaliza(pedido, codigo, itemKit));
+    EXPECT_EQ(e.Q_Localiza.rowCount(), 1);
+    EXPECT_EQ(e.Q_Localiza.number(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")), itemKit);
+    EXPECT_FALSE(e.AbreLocaliza(pedido, codigoKit + 1000, 0));
+
+    // The message window reads the open screen: its box query, its company, its order.
+    loads::ContextoMensagemDetalhe *ctx = loads::ContextoMensagemDetalhe::current();
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(ctx->empresaRomaneio(), empresa);
+    EXPECT_EQ(ctx->reabreLoteEntrada(numero).value(QStringLiteral("PESO")).toDouble(), 20);
+    EXPECT_TRUE(ctx->reabreLoteEntrada(QStringLiteral("99999999")).isEmpty());
+    EXPECT_EQ(ctx->localizaProduto(QStringLiteral("%nenhum-ean")), QString());
+    tela.reset();
+    EXPECT_EQ(loads::ContextoMensagemDetalhe::current(), nullptr);
+}
+
+TEST_F(DetalheTest, VehicleCapacityOfTheLoadFamily)
+{
+    planta.sql(QStringLiteral("INSERT INTO KORVA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO, NUMERO_PLACA, CAPACIDADE_CARGA) "
+                              "VALUES (9901, 'Truck', 'ABC-1D23', 1000) ON CONFLICT DO NOTHING"));
+    const QVariant pesagem = planta.sql(QStringLiteral("INSERT INTO KORVA_PEC.PESAGEM (CODIGO_EMPRESA, PLACA, TARA) "
+                                                       "VALUES ($1, 'abc 1d23', 7000) RETURNING ID_PESAGEM"), {empresa});
+    const double filho = planta.romaneio(empresa, hoje);
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.ROMANEIO SET ID_PESAGEM = $1 WHERE SEQUENCIAL_ROMANEIO = $2"), {pesagem, romaneio});
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.ROMANEIO SET ID_PESAGEM = $1, SEQUENCIAL_ROMANEIO_MESTRE = $2 "
+                              "WHERE SEQUENCIAL_ROMANEIO = $3"), {pesagem, romaneio, filho});
+    planta.caixa(planta.item(planta.pedido(romaneio, empresa)));
+    planta.caixa(planta.item(planta.pedido(filho, empresa)));
+
+    // opened from the child load: the whole family counts
+    romaneio = filho;
+    loads::ContextoExpedicao c = contexto();
+    c.utilizaValidacaoCapacidadeCarga = true;
+    loadout::TF_ExpedicaoNovoDetalhe tela(c);
+    tela.FormShow();
+    EXPECT_FALSE(tela.GB_Veiculo->isHidden());
+    EXPECT_EQ(tela.GB_Veiculo->title(), QStringLiteral("Placa ABC-1D23"));
+    const db::Query &v = tela.state().Q_DadosVeiculo;
+    EXPECT_EQ(loadout::EstadoDetalhe::campo(v, QStringLiteral("CARREGADO_CARGA")).toDouble(), 40);
+    EXPECT_EQ(loadout::EstadoDetalhe::campo(v, QStringLiteral("RESTANTE_CARGA")).toDouble(), 960);
+    EXPECT_EQ(loadout::EstadoDetalhe::campo(v, QStringLiteral("TARA_KG")).toDouble(), 7000);
+
+    loadout::TF_ExpedicaoNovoDetalhe semValidacao(contexto());
+    semValidacao.FormShow();
+    EXPECT_TRUE(semValidacao.GB_Veiculo->isHidden());
+}
+
+} // namespace
