@@ -8,6 +8,7 @@
 #include "host/DataModule.h"
 #include "host/U_KORVA.h"
 #include "loadout/TF_ExpedicaoNovoDetalhe.h"
+#include "loads/TF_ExpedicaoNovo.h"
 #include "loads/ContextoMensagemDetalhe.h"
 
 #include <QCheckBox>
@@ -522,6 +523,45 @@ TEST_F(DetalheTest, VehicleCapacityOfTheLoadFamily)
     loadout::TF_ExpedicaoNovoDetalhe semValidacao(contexto());
     semValidacao.FormShow();
     EXPECT_TRUE(semValidacao.GB_Veiculo->isHidden());
+}
+
+// The dock's path: the load list opens the load, and the real detail screen shows its orders
+// and items.
+TEST_F(DetalheTest, OpenedFromTheLoadListItShowsTheLoad)
+{
+    planta.sql(QStringLiteral("UPDATE KORVA.CONFIG_KORVA SET ARQUIVO_BALANCA_EXPEDICAO = '/tmp/balanca.txt', "
+                              "ORDEM_CARREGAMENTO_ROMANEIO = 0"));
+    std::vector<double> pedidos;
+    for (int ordem : {2, 1}) {
+        const double p = planta.pedido(romaneio, empresa);
+        planta.sql(QStringLiteral("UPDATE KORVA_VEN.PEDIDO SET ORDEM_CARREGAMENTO = $1 WHERE SEQUENCIAL_PEDIDO = $2"), {ordem, p});
+        planta.item(p);
+        pedidos.push_back(p);
+    }
+    loads::TF_ExpedicaoNovo lista;
+    lista.setCriaDetalhe(&loadout::criaDetalhe);
+    lista.FormShow();
+    const int c = lista.Q_Romaneio.columnIndex(QStringLiteral("SEQUENCIAL_ROMANEIO"));
+    for (int r = 0; r < lista.Q_Romaneio.rowCount(); ++r)
+        if (lista.Q_Romaneio.value(r, c).toDouble() == romaneio)
+            lista.DBGrid1->setCurrentIndex(lista.Q_Romaneio.index(r, 0));
+    ASSERT_EQ(lista.sequencialRomaneioAtual(), romaneio);
+
+    QList<double> mostrados;
+    int itens = -1;
+    op.onModal([&](QWidget *w) {
+        auto *tela = qobject_cast<loadout::TF_ExpedicaoNovoDetalhe *>(w);
+        if (!tela)
+            return 0;
+        mostrados = coluna(tela->state().Q_Pedidos, "SEQUENCIAL_PEDIDO");
+        itens = tela->DBGridItens->model()->rowCount();
+        return 1;
+    });
+    lista.b_contarClick();
+    ASSERT_EQ(op.callsOf(korva::test::ScriptedOperator::Kind::Modal).size(), 1u);
+    EXPECT_EQ(op.callsOf(korva::test::ScriptedOperator::Kind::Modal)[0].windowTitle, QStringLiteral("Detalhes da Expedição"));
+    EXPECT_EQ(mostrados, (QList<double>{pedidos[1], pedidos[0]}));
+    EXPECT_EQ(itens, 1);
 }
 
 } // namespace
