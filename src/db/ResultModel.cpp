@@ -65,6 +65,9 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
         return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    // Numbers arrive as doubles: keys and counts show as the whole numbers they are.
+    if (v.typeId() == QMetaType::Double && v.toDouble() == qint64(v.toDouble()))
+        return QString::number(qint64(v.toDouble()));
     return v;
 }
 

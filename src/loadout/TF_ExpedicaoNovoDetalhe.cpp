@@ -6,6 +6,7 @@
 #include "devices/ComboBalanca.h"
 #include "devices/PastaTrabalho.h"
 #include "devices/ResolvedorPortas.h"
+#include "forms/Grade.h"
 #include "forms/Guard.h"
 #include "forms/Operator.h"
 #include "host/DataModule.h"
@@ -118,6 +119,25 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
     GB_Composicao->setTitle(QStringLiteral("Composição"));
     DBGridComposicao = controle<QTableView>(QStringLiteral("DBGridComposicao"), GB_Composicao);
     DBGridComposicao->setModel(&estado->Q_Composicao);
+    forms::mostraColunas(DBGridPedidos, &estado->Q_Pedidos,
+                         {{QStringLiteral("NUMERO_PEDIDO"), QStringLiteral("Pedido")},
+                          {QStringLiteral("CLIENTE"), QStringLiteral("Cliente")},
+                          {QStringLiteral("ORDEM_CARREGAMENTO"), QStringLiteral("Ordem")},
+                          {QStringLiteral("REPRESENTANTE"), QStringLiteral("Vendedor")},
+                          {QStringLiteral("OBSERVACAO"), QStringLiteral("Observação")}});
+    forms::mostraColunas(DBGridItens, &estado->Q_Itens,
+                         {{QStringLiteral("CODIGO_DESCRICAO_PRODUTO"), QStringLiteral("Produto")},
+                          {QStringLiteral("TIPO_UNIDADE"), QStringLiteral("Tipo")},
+                          {QStringLiteral("QUANTIDADE_PEDIDO"), QStringLiteral("Pedido")},
+                          {QStringLiteral("PESADO"), QStringLiteral("Expedido")},
+                          {QStringLiteral("RESTANTE"), QStringLiteral("Restante")}});
+    forms::mostraColunas(DBGridComposicao, &estado->Q_Composicao,
+                         {{QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("Código")},
+                          {QStringLiteral("DESCRICAO_PRODUTO"), QStringLiteral("Componente")},
+                          {QStringLiteral("QUANTIDADE_PEDIDO"), QStringLiteral("Pedido")},
+                          {QStringLiteral("QUANTIDADE_EXPEDIDO"), QStringLiteral("Expedido")},
+                          {QStringLiteral("TOTAL_PESO"), QStringLiteral("Peso")},
+                          {QStringLiteral("QUANTIDADE_RESTANTE"), QStringLiteral("Restante")}});
     DBGridComposicao->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridComposicao->setEditTriggers(QAbstractItemView::NoEditTriggers);
     (new QVBoxLayout(GB_Composicao))->addWidget(DBGridComposicao);

@@ -4,6 +4,7 @@
 #include "TF_ExpedicaoPlaca.h"
 #include "db/Query.h"
 #include "devices/PastaTrabalho.h"
+#include "forms/Grade.h"
 #include "forms/Guard.h"
 #include "forms/Operator.h"
 #include "host/DataModule.h"
@@ -173,7 +174,7 @@ void TF_ExpedicaoNovo::montaTela()
     AdrockDateTimeEdit2->setObjectName(QStringLiteral("AdrockDateTimeEdit2"));
     for (QLineEdit *e : {AdrockDateTimeEdit1, AdrockDateTimeEdit2}) {
         e->setInputMask(QStringLiteral("99/99/9999;_"));
-        e->setMaximumWidth(100);
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
     }
     filtros->addWidget(AdrockDateTimeEdit1);
     filtros->addWidget(new QLabel(QStringLiteral("a"), clientArea()));
@@ -229,20 +230,7 @@ void TF_ExpedicaoNovo::montaTela()
     connect(DBGrid1, &QTableView::doubleClicked, this, forms::guard([this](const QModelIndex &) { b_contarClick(); }));
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             forms::guard([this](const QModelIndex &, const QModelIndex &) { Q_RomaneioAfterScroll(); }));
-    connect(&Q_Romaneio, &QAbstractItemModel::modelReset, this, [this] {
-        // A fresh list shows only the grid's columns, in the grid's order.
-        QHeaderView *h = DBGrid1->horizontalHeader();
-        for (int c = 0; c < Q_Romaneio.columnCount(); ++c)
-            DBGrid1->setColumnHidden(c, true);
-        for (int i = 0; i < colunasGrade.size(); ++i) {
-            const int c = Q_Romaneio.columnIndex(colunasGrade[i].first);
-            if (c < 0)
-                continue;
-            Q_Romaneio.setHeader(colunasGrade[i].first, colunasGrade[i].second);
-            DBGrid1->setColumnHidden(c, false);
-            h->moveSection(h->visualIndex(c), i);
-        }
-    });
+    forms::mostraColunas(DBGrid1, &Q_Romaneio, colunasGrade);
 }
 
 void TF_ExpedicaoNovo::showEvent(QShowEvent *event)
