@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QTableView>
+#include <QVariant>
 
 namespace korva::forms {
 
@@ -21,8 +22,13 @@ void mostraColunas(QTableView *grade, db::ResultModel *modelo, const QList<QPair
             grade->setColumnHidden(c, false);
             h->moveSection(h->visualIndex(c), i);
         }
-        h->setResizeContentsPrecision(50);
-        grade->resizeColumnsToContents();
+        // Widths are taken once, from the first rows that fill the grid: later refreshes keep
+        // them (and whatever the operator dragged them to).
+        if (modelo->rowCount() > 0 && !grade->property("korvaLarguras").toBool()) {
+            h->setResizeContentsPrecision(50);
+            grade->resizeColumnsToContents();
+            grade->setProperty("korvaLarguras", true);
+        }
         h->setStretchLastSection(true);
     });
 }
