@@ -3,6 +3,7 @@
 #include "db/Query.h"
 #include "db/ResultModel.h"
 #include "devices/ParametrizacaoPeriferico.h"
+#include "ModeloItens.h"
 #include "loads/ContextoExpedicao.h"
 
 #include <QDateTime>
@@ -100,7 +101,7 @@ public:
     // ---- Data sets --------------------------------------------------------------------------
     // Grids: orders of the load, items of the current order, components of a composition item.
     db::ResultModel Q_Pedidos;
-    db::ResultModel Q_Itens;
+    ModeloItens Q_Itens;
     db::ResultModel Q_Composicao;
     // Single-row and lookup sets.
     db::Query Q_DetalhesProduto;

@@ -549,12 +549,15 @@ TEST_F(DetalheTest, OpenedFromTheLoadListItShowsTheLoad)
 
     QList<double> mostrados;
     int itens = -1;
+    QString quantidade;
     op.onModal([&](QWidget *w) {
         auto *tela = qobject_cast<loadout::TF_ExpedicaoNovoDetalhe *>(w);
         if (!tela)
             return 0;
         mostrados = coluna(tela->state().Q_Pedidos, "SEQUENCIAL_PEDIDO");
         itens = tela->DBGridItens->model()->rowCount();
+        const auto &m = tela->state().Q_Itens;
+        quantidade = m.data(m.index(0, m.columnIndex(QStringLiteral("QUANTIDADE_PEDIDO")))).toString();
         return 1;
     });
     lista.b_contarClick();
@@ -562,6 +565,7 @@ TEST_F(DetalheTest, OpenedFromTheLoadListItShowsTheLoad)
     EXPECT_EQ(op.callsOf(korva::test::ScriptedOperator::Kind::Modal)[0].windowTitle, QStringLiteral("Detalhes da Expedição"));
     EXPECT_EQ(mostrados, (QList<double>{pedidos[1], pedidos[0]}));
     EXPECT_EQ(itens, 1);
+    EXPECT_EQ(quantidade, QStringLiteral("100,000"));   // an item sold by weight
 }
 
 } // namespace
