@@ -34,5 +34,8 @@ SELECT p.numero, p.numero, p.empresa, p.romaneio, p.categoria, c.CODIGO_CLIENTE,
 INSERT INTO KORVA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, QUANTIDADE, MODO_EMBARQUE)
 VALUES (9106011, 910601, 1, 100, 'L'), (9107011, 910701, 2, 100, 'L'), (8006011, 800601, 1, 60, 'L');
 
+-- Closed for shipping, as the orders of a load ready for the dock are.
+UPDATE KORVA_VEN.PEDIDO SET FECHADO = 1 WHERE SEQUENCIAL_ROMANEIO IN (7106, 7107, 7006);
+
 -- Keys loaded above were written by hand: sequences move past them.
 SELECT KORVA_ADMIN.AJUSTA_SEQUENCIAS();

@@ -67,5 +67,8 @@ VALUES (1, 'TENDAL 01', 1, 'T', 1), (2, 'DESOSSA 01', 1, 'D', 1);
 INSERT INTO KORVA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USERNAME)
 VALUES (1, :'db_user'), (1, 'supervisor');
 
+-- Closed for shipping, as the orders of a load ready for the dock are.
+UPDATE KORVA_VEN.PEDIDO SET FECHADO = 1 WHERE SEQUENCIAL_ROMANEIO IN (7008, 7009);
+
 -- Keys loaded above were written by hand: sequences move past them.
 SELECT KORVA_ADMIN.AJUSTA_SEQUENCIAS();
