@@ -126,6 +126,24 @@ run_benchmarks() {
   done
 }
 
+# --- fuzzing (clang and libFuzzer, in a build of their own) ----------------------------------
+run_fuzz() {
+  local seconds=${1:-300} dir=$ROOT/build-fuzz
+  local missing=() p
+  for p in clang-14 libclang-rt-14-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+  [ -f "$dir/build.ninja" ] || cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_COMPILER=clang++-14 -DKORVA_FUZZ=ON
+  cmake --build "$dir" --target decodifica_fuzz
+  mkdir -p "$dir/corpus/decodifica"
+  "$dir/fuzz/decodifica_fuzz" -max_total_time="$seconds" "$dir/corpus/decodifica"
+}
+
 # --- demo -------------------------------------------------------------------------------------
 STATE=${KORVA_STATE:-/var/tmp/korva-demo}
 
