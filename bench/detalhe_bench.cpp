@@ -15,6 +15,8 @@
 #include "loadout/EstadoDetalhe.h"
 #include "loadout/TF_ExpedicaoNovoDetalhe.h"
 
+#include "Medicao.h"
+
 #include <QApplication>
 #include <libpq-fe.h>
 
@@ -24,22 +26,16 @@
 #include <functional>
 #include <vector>
 
-using Clock = std::chrono::steady_clock;
+using korva::bench::Clock;
+using korva::bench::exec;
+using korva::bench::Figuras;
+using korva::bench::mede;
 
 namespace {
 
 const int empresa = 91;
 const double romaneio = 91000001;
 
-void exec(PGconn *c, const char *sql)
-{
-    PGresult *r = PQexec(c, sql);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
-        std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
-        std::exit(1);
-    }
-    PQclear(r);
-}
 
 void constroiPlanta(PGconn *c)
 {
@@ -96,20 +92,6 @@ void constroiPlanta(PGconn *c)
     std::printf("  built in %.1f s\n", std::chrono::duration<double>(Clock::now() - inicio).count());
 }
 
-struct Figuras { double p50, p90; };
-
-Figuras mede(int vezes, const std::function<void()> &fn)
-{
-    fn();   // warm caches and the plans
-    std::vector<double> ms;
-    for (int i = 0; i < vezes; ++i) {
-        const auto t0 = Clock::now();
-        fn();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 9 / 10)]};
-}
 
 } // namespace
 

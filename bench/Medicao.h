@@ -1,0 +1,45 @@
+#pragma once
+
+// Small pieces the benchmark programs share: a statement that must succeed, and the median
+// and 90th percentile of repeated runs.
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace korva::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline void exec(PGconn *c, const char *sql)
+{
+    PGresult *r = PQexec(c, sql);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
+        std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
+        std::exit(1);
+    }
+    PQclear(r);
+}
+
+struct Figuras { double p50, p90; };
+
+// Runs fn once to warm caches and plans, then `vezes` times, each timed alone.
+inline Figuras mede(int vezes, const std::function<void()> &fn)
+{
+    fn();
+    std::vector<double> ms;
+    for (int i = 0; i < vezes; ++i) {
+        const auto t0 = Clock::now();
+        fn();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 9 / 10)]};
+}
+
+} // namespace korva::bench
