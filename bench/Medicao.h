@@ -26,6 +26,17 @@ inline void exec(PGconn *c, const char *sql)
     PQclear(r);
 }
 
+// A session from libpq's defaults (PGHOST, PGDATABASE, PGUSER, PGPASSFILE), or the program ends.
+inline PGconn *conectaPadrao()
+{
+    PGconn *conn = PQconnectdb("");
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::fprintf(stderr, "%s", PQerrorMessage(conn));
+        std::exit(1);
+    }
+    return conn;
+}
+
 struct Figuras { double p50, p90; };
 
 // Runs fn once to warm caches and plans, then `vezes` times, each timed alone.

@@ -96,7 +96,6 @@ void constroiPlanta(PGconn *c)
     std::printf("  built in %.1f s\n", std::chrono::duration<double>(Clock::now() - inicio).count());
 }
 
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -105,11 +104,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int vezes = argc > 1 ? std::atoi(argv[1]) : 30;
 
-    PGconn *conn = PQconnectdb("");
-    if (PQstatus(conn) != CONNECTION_OK) {
-        std::fprintf(stderr, "%s", PQerrorMessage(conn));
-        return 1;
-    }
+    PGconn *conn = korva::bench::conectaPadrao();
     constroiPlanta(conn);
     exec(conn, "SELECT KORVA.PKG_KORVA_SET_EMPRESA(90)");
 
