@@ -122,4 +122,15 @@ void LoginDialog::closeEvent(QCloseEvent *event)
     forms::TFilter::closeEvent(event);
 }
 
+void LoginSessaoDialog::B_OKClick()
+{
+    if (Conecta()) {
+        Current_User = host::UsuarioBanco();
+        Codigo_User = host::CodigoUsuarioBanco();
+    } else {
+        Current_User.clear();
+    }
+    close();
+}
+
 } // namespace korva::loads

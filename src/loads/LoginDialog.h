@@ -44,4 +44,19 @@ private:
     bool m_closing = false;
 };
 
+// A sign-in that also reports who the session is: the two dialogs that close after one try.
+class LoginSessaoDialog : public LoginDialog {
+    Q_OBJECT
+public:
+    using LoginDialog::LoginDialog;
+
+    // After a sign-in: the session's database user and its number; cleared after a refusal.
+    QString Current_User;
+    int Codigo_User = 0;
+
+protected:
+    // Checks the password, fills the two above and closes, whatever the outcome.
+    void B_OKClick() override;
+};
+
 } // namespace korva::loads

@@ -1,7 +1,6 @@
 #include "TF_ExpedicaoLogin.h"
 
 #include "forms/Guard.h"
-#include "host/U_KORVA.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -10,21 +9,10 @@
 
 namespace korva::loads {
 
-TF_ExpedicaoLogin::TF_ExpedicaoLogin(QWidget *parent) : LoginDialog(parent)
+TF_ExpedicaoLogin::TF_ExpedicaoLogin(QWidget *parent) : LoginSessaoDialog(parent)
 {
     setObjectName(QStringLiteral("F_ExpedicaoLogin"));
     Senha->installEventFilter(this);
-}
-
-void TF_ExpedicaoLogin::B_OKClick()
-{
-    if (Conecta()) {
-        Current_User = host::UsuarioBanco();
-        Codigo_User = host::CodigoUsuarioBanco();
-    } else {
-        Current_User.clear();
-    }
-    close();
 }
 
 bool TF_ExpedicaoLogin::eventFilter(QObject *watched, QEvent *event)
@@ -37,7 +25,7 @@ bool TF_ExpedicaoLogin::eventFilter(QObject *watched, QEvent *event)
         if (leftByOperator && !isClosing() && isVisible() && !Senha->text().isEmpty())
             forms::guarded([this] { B_OK->click(); });
     }
-    return LoginDialog::eventFilter(watched, event);
+    return LoginSessaoDialog::eventFilter(watched, event);
 }
 
 } // namespace korva::loads

@@ -11,17 +11,12 @@ namespace korva::loads {
 //     TF_ExpedicaoLogin dlg;
 //     forms::Operator::current().execModal(&dlg);
 //     if (!dlg.Conectou) ...   // no sign-in
-class TF_ExpedicaoLogin : public LoginDialog {
+class TF_ExpedicaoLogin : public LoginSessaoDialog {
     Q_OBJECT
 public:
     explicit TF_ExpedicaoLogin(QWidget *parent = nullptr);
 
-    // After a sign-in: the session's database user and its number; cleared after a refusal.
-    QString Current_User;
-    int Codigo_User = 0;
-
 protected:
-    void B_OKClick() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 

@@ -7,20 +7,9 @@
 
 namespace korva::loads {
 
-TF_Login_Aprovacao::TF_Login_Aprovacao(QWidget *parent) : LoginDialog(parent)
+TF_Login_Aprovacao::TF_Login_Aprovacao(QWidget *parent) : LoginSessaoDialog(parent)
 {
     setObjectName(QStringLiteral("F_Login_Aprovacao"));
-}
-
-void TF_Login_Aprovacao::B_OKClick()
-{
-    if (Conecta()) {
-        Current_User = host::UsuarioBanco();
-        Codigo_User = host::CodigoUsuarioBanco();
-    } else {
-        Current_User.clear();
-    }
-    close();
 }
 
 bool TF_Login_Aprovacao::FormKeyPress(QKeyEvent *event)
@@ -30,7 +19,7 @@ bool TF_Login_Aprovacao::FormKeyPress(QKeyEvent *event)
         B_OK->click();
         return true;
     }
-    return LoginDialog::FormKeyPress(event);
+    return LoginSessaoDialog::FormKeyPress(event);
 }
 
 } // namespace korva::loads

@@ -11,17 +11,12 @@ namespace korva::loads {
 //     TF_Login_Aprovacao dlg;
 //     forms::Operator::current().execModal(&dlg);
 //     if (dlg.Conectou) ... dlg.Usuario->text() ...
-class TF_Login_Aprovacao : public LoginDialog {
+class TF_Login_Aprovacao : public LoginSessaoDialog {
     Q_OBJECT
 public:
     explicit TF_Login_Aprovacao(QWidget *parent = nullptr);
 
-    // After a sign-in: the session's database user and its number; cleared after a refusal.
-    QString Current_User;
-    int Codigo_User = 0;
-
 protected:
-    void B_OKClick() override;
     bool FormKeyPress(QKeyEvent *event) override;
 };
 

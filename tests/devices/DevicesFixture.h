@@ -47,21 +47,7 @@ protected:
     // first column of the first row.
     QVariant sql(const QString &text, const QVariantList &values = {})
     {
-        std::vector<QByteArray> bytes;
-        std::vector<const char *> ptrs;
-        for (const QVariant &v : values)
-            bytes.push_back(v.toString().toUtf8());
-        for (int i = 0; i < int(values.size()); ++i)
-            ptrs.push_back(values[i].isNull() ? nullptr : bytes[size_t(i)].constData());
-        PGresult *r = PQexecParams(session->get(), text.toUtf8().constData(), int(ptrs.size()), nullptr, ptrs.data(),
-                                   nullptr, nullptr, 0);
-        const auto st = PQresultStatus(r);
-        EXPECT_TRUE(st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) << PQresultErrorMessage(r) << text.toStdString();
-        QVariant v;
-        if (st == PGRES_TUPLES_OK && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
-            v = QString::fromUtf8(PQgetvalue(r, 0, 0));
-        PQclear(r);
-        return v;
+        return executaNoTeste(session->get(), text, values);
     }
 
     using Colunas = std::vector<std::pair<const char *, QVariant>>;

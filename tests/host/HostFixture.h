@@ -29,17 +29,7 @@ protected:
         session.reset();
     }
     // Runs SQL on the library's session (as the host would), returns the first value.
-    QVariant sql(const QString &text)
-    {
-        PGresult *r = PQexec(session->get(), text.toUtf8().constData());
-        const auto st = PQresultStatus(r);
-        EXPECT_TRUE(st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) << PQresultErrorMessage(r) << text.toStdString();
-        QVariant v;
-        if (st == PGRES_TUPLES_OK && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
-            v = QString::fromUtf8(PQgetvalue(r, 0, 0));
-        PQclear(r);
-        return v;
-    }
+    QVariant sql(const QString &text) { return executaNoTeste(session->get(), text); }
 
     ScriptedOperator op;
     std::unique_ptr<PgHandle> session;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -27,17 +28,26 @@ PGconn *connectTo(const QString &host, const QString &db, const QString &user, c
     return c;
 }
 
-QVariant execOn(PGconn *c, const QString &sql, const QVariantList &values)
+} // namespace
+
+PgHandle::~PgHandle()
+{
+    if (m_c)
+        PQfinish(m_c);
+}
+
+QVariant executa(PGconn *c, const QString &sql, const QVariantList &values)
 {
     std::vector<QByteArray> bytes;
     std::vector<const char *> ptrs;
-    for (const QVariant &v : values) {
+    for (const QVariant &v : values)
         bytes.push_back(v.toString().toUtf8());
-    }
     for (int i = 0; i < values.size(); ++i)
         ptrs.push_back(values[i].isNull() ? nullptr : bytes[i].constData());
-    PGresult *r = PQexecParams(c, sql.toUtf8().constData(), int(ptrs.size()), nullptr, ptrs.data(), nullptr,
-                               nullptr, 0);
+    // Without values the text may hold several statements, as a script does.
+    PGresult *r = values.isEmpty() ? PQexec(c, sql.toUtf8().constData())
+                                   : PQexecParams(c, sql.toUtf8().constData(), int(ptrs.size()), nullptr, ptrs.data(),
+                                                  nullptr, nullptr, 0);
     const ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         const std::string msg = PQresultErrorMessage(r);
@@ -51,12 +61,14 @@ QVariant execOn(PGconn *c, const QString &sql, const QVariantList &values)
     return out;
 }
 
-} // namespace
-
-PgHandle::~PgHandle()
+QVariant executaNoTeste(PGconn *c, const QString &sql, const QVariantList &values)
 {
-    if (m_c)
-        PQfinish(m_c);
+    try {
+        return executa(c, sql, values);
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << e.what();
+        return {};
+    }
 }
 
 TestDatabase &TestDatabase::instance()
@@ -117,7 +129,7 @@ QVariant TestDatabase::admin(const QString &sql, const QVariantList &values) con
     // One session serves every administrative statement of the binary.
     if (!m_admin)
         m_admin = std::make_unique<PgHandle>(connectAdmin());
-    return execOn(m_admin->get(), sql, values);
+    return executa(m_admin->get(), sql, values);
 }
 
 QString TestDatabase::ensureUser(const QString &role)
@@ -129,12 +141,12 @@ QString TestDatabase::ensureUser(const QString &role)
         password += QChar(u'A' + QRandomGenerator::global()->bounded(26));
     PgHandle c(connectAdmin());
     // Roles belong to the cluster, so another test binary may have made it already.
-    execOn(c, QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
+    executa(c, QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') THEN "
                              "CREATE ROLE %1 LOGIN; END IF; END $$").arg(role.toLower()), {});
-    const QString alter = execOn(c, QStringLiteral("SELECT format('ALTER ROLE %I PASSWORD %L', $1::text, $2::text)"),
+    const QString alter = executa(c, QStringLiteral("SELECT format('ALTER ROLE %I PASSWORD %L', $1::text, $2::text)"),
                                  {role.toLower(), password}).toString();
-    execOn(c, alter, {});
-    execOn(c, QStringLiteral("GRANT KORVA_USER TO %1").arg(role.toLower()), {});
+    executa(c, alter, {});
+    executa(c, QStringLiteral("GRANT KORVA_USER TO %1").arg(role.toLower()), {});
     m_passwords.insert(role, password);
     return password;
 }

@@ -57,4 +57,10 @@ private:
     QHash<QString, QString> m_passwords;
 };
 
+// Runs one statement on a session, values bound as $1, $2 ... (as text, typed by the server);
+// returns the first column of the first row, null when none. Without values the text may hold
+// several statements. executa throws on an error; executaNoTeste reports it as a test failure.
+QVariant executa(PGconn *c, const QString &sql, const QVariantList &values = {});
+QVariant executaNoTeste(PGconn *c, const QString &sql, const QVariantList &values = {});
+
 } // namespace korva::test
