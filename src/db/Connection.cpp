@@ -5,6 +5,7 @@
 #include "Query.h"
 
 #include <libpq-fe.h>
+#include <atomic>
 #include <vector>
 
 namespace korva::db {
@@ -183,8 +184,23 @@ bool Connection::inTransaction() const
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
 }
 
+namespace {
+std::atomic<long long> g_statements{0};
+}
+
+long long Connection::statementsSent()
+{
+    return g_statements.load(std::memory_order_relaxed);
+}
+
+void Connection::countStatement()
+{
+    g_statements.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Connection::execRaw(const char *sql)
 {
+    countStatement();
     PgResult r(PQexec(handle(), sql));
     checkResult(m_conn, r.get());
 }

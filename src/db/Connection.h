@@ -60,6 +60,10 @@ public:
 
     // Runs one statement with no parameters and no result (BEGIN, SAVEPOINT ...).
     void execRaw(const char *sql);
+    // Statements sent to the server by this process (Query runs and execRaw), for the
+    // benchmarks' statements-per-operation figures.
+    static long long statementsSent();
+    static void countStatement();
 
 private:
     PGconn *m_conn = nullptr;

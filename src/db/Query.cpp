@@ -214,6 +214,7 @@ void Query::run()
     if (!m_db)
         throw DbError(QStringLiteral("A conexão desta consulta não existe mais."));
     PGconn *conn = m_db->handle();
+    Connection::countStatement();
     PGresult *r = PQexecParams(conn, m_text.constData(), n, types.data(), values.data(), lengths.data(),
                                formats.data(), 0);
     try {

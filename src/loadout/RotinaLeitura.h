@@ -1,0 +1,88 @@
+#pragma once
+
+#include "DecodificaCodigo.h"
+#include "db/Query.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace korva::loadout {
+
+class EstadoDetalhe;
+
+// What the box read needs of the screen around it: the mode, a few fields, and the effects of
+// a read on the widgets (clearing and refocusing the code field, the counter, the banner, the
+// refreshes). The detail screen implements it; the read routine knows no widget.
+class TelaLeitura {
+public:
+    virtual ~TelaLeitura();
+    virtual bool modoBalanca() const = 0;
+    virtual bool leituraPallets() const = 0;          // the "Leitura de Pallets" box
+    virtual void defineLeituraPallets(bool ligada) = 0;
+    virtual void limpaCodigo() = 0;                   // clears and refocuses the code field
+    virtual void limpaCarcaca() = 0;                  // clears the carcass field
+    virtual void desligaArquivoBalanca() = 0;         // the scale-file switch "Liga" off
+    virtual void mostraContador(int contador) = 0;    // "000000"
+    virtual void etiquetaExpedida() = 0;              // the green banner and its 3-second timer
+    virtual void somOK() = 0;
+    virtual void atualizaPedidos(double sequencialPedido) = 0;
+    virtual void atualizaItens() = 0;
+    virtual void atualizaTotalizacao() = 0;
+    virtual void atualizaVeiculo() = 0;
+    // Makes the item of that product current (items grid and product selection); false when the
+    // current order has none.
+    virtual bool selecionaItemProduto(double codigoProduto) = 0;
+    // The production-date field when it is visible and enabled, else null.
+    virtual QDate dataProducaoCampo() const = 0;
+    // The customer-label box is checked and visible.
+    virtual bool imprimeEtiquetaCliente() const = 0;
+    // The substitute-product choice: code of the chosen product, 0 for none.
+    virtual double escolheSubstituto(double sequencialProdutoItem) = 0;
+};
+
+// The box read of the detail screen: the two entry paths (the code field and the serial reader
+// packet), the read routine with its checks in order and the registration of an accepted box.
+//
+// Transactions: a read never begins or ends a transaction someone else opened. A read from an
+// entry path runs without one; its registration writes in a transaction of its own that commits
+// before the screen is refreshed. Inside a weighing's transaction every write of the read
+// belongs to that transaction and a refusal marks it for rollback (EstadoDetalhe::GravaTransacao).
+class RotinaLeitura {
+public:
+    RotinaLeitura(EstadoDetalhe &estado, TelaLeitura &tela);
+    ~RotinaLeitura();
+    RotinaLeitura(const RotinaLeitura &) = delete;
+    RotinaLeitura &operator=(const RotinaLeitura &) = delete;
+
+    // The code field was left with `texto` in it.
+    void EditCodBarraExit(const QString &texto);
+    // A complete packet of the serial reader.
+    void ComDataPacket1Packet(const QString &pacote);
+
+    // The read routine: works on the state's CodBarra, leaves `gravou` and `vErro` set.
+    void ProcessaLeituraCaixa();
+    // Registration of the current read: aceita writes the link, encerra closes the item.
+    // False when the recheck refused it (nothing written).
+    bool RegistraCaixa(bool aceita, bool encerra);
+
+    // Moves the items grid to the item of the box's product; false when the entry must stop
+    // (the product is not in the order: the message was shown and vErro set).
+    bool SetaItemPedido(const QString &numeroCaixa);
+    // A new query on the not cancelled boxes with the number CodBarra (trimmed); the caller owns it.
+    std::unique_ptr<db::Query> LocalizaCodigoBarras();
+
+    // What the last read decoded (for the screens that show it).
+    const LeituraCaixa &leitura() const { return m_leitura; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    LeituraCaixa m_leitura;
+};
+
+// The message of a function that comes with a later version of the screen: shown, nothing written.
+void FuncaoIndisponivel(const QString &funcao);
+
+} // namespace korva::loadout
