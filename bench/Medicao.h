@@ -1,12 +1,13 @@
 #pragma once
 
-// Small pieces the benchmark programs share: a statement that must succeed, and the median
-// and 90th percentile of repeated runs.
+// Small pieces the benchmark programs share: a statement that must succeed, the median and
+// 90th percentile of repeated runs, and a percentile of a set of timings.
 
 #include <libpq-fe.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -51,6 +52,16 @@ inline Figuras mede(int vezes, const std::function<void()> &fn)
     }
     std::sort(ms.begin(), ms.end());
     return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 9 / 10)]};
+}
+
+// The p-th percentile (p from 0 to 1) of a set of timings, by nearest rank: p = 1 is the maximum.
+inline double percentil(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    const size_t k = std::min(v.size() - 1, size_t(std::max(1.0, std::ceil(p * double(v.size())))) - 1);
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(k), v.end());
+    return v[k];
 }
 
 } // namespace korva::bench

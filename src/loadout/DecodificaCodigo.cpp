@@ -123,12 +123,18 @@ FamiliaCodigo familiaCodigo(const QString &codigo)
     }
 }
 
-QString cortaEntrada(const QString &codigo, const LayoutCampos &layout)
+QString cortaEntrada(const QString &codigo, const LayoutCampos &layout, bool imprimeEmpresa)
 {
     const QString c = codigoLido(codigo);
     if (familiaCodigo(c) == FamiliaCodigo::Pallet)
         return c;
-    return CortaCampo(c, layout.campo(NUMERO_CAIXA)).trimmed();
+    CampoCodigoBarras numero = layout.campo(NUMERO_CAIXA);
+    // The plant code printed after the number belongs to the box number here as in the read
+    // routine's cut, or the number handed on could never have the length that cut expects.
+    if (imprimeEmpresa && presente(numero))
+        numero.qtdDigitos = int(std::min<qint64>(qint64(numero.qtdDigitos) + std::max(0, layout.campo(CODIGO_FABRICA).qtdDigitos),
+                                                 std::numeric_limits<int>::max()));
+    return CortaCampo(c, numero).trimmed();
 }
 
 std::optional<QString> cortaNumeroCaixa(const QString &CodBarra, const LayoutCampos &layout, bool imprimeEmpresa)
@@ -278,7 +284,7 @@ LeituraCaixa decodificaLeitura(const QString &texto, const FonteLayout &layouts,
         l.banda = quarto->banda;
     }
 
-    l.CodBarra = cortaEntrada(l.codigo, layouts(int(l.codigo.size())));
+    l.CodBarra = cortaEntrada(l.codigo, layouts(int(l.codigo.size())), imprimeEmpresa);
     if (l.CodBarra.isEmpty()) {
         l.situacao = SituacaoLeitura::SemLayout;
         return l;

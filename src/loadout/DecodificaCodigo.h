@@ -83,8 +83,10 @@ QString codigoLido(const QString &texto);
 FamiliaCodigo familiaCodigo(const QString &codigo);
 
 // Entry cut of both entry paths: the NUMERO_CAIXA field of the layout of the code's length
-// (`layout`); pallet codes are taken whole. Empty when that layout has no box number.
-QString cortaEntrada(const QString &codigo, const LayoutCampos &layout);
+// (`layout`), widened by the CODIGO_FABRICA length when the company prints its plant code after
+// the number (IMPRIME_EMPRESA), as the read routine's cut is; pallet codes are taken whole.
+// Empty when that layout has no box number.
+QString cortaEntrada(const QString &codigo, const LayoutCampos &layout, bool imprimeEmpresa = false);
 
 // The read routine's cut of CodBarra with the layout of CodBarra's length: the box number from
 // the NUMERO_CAIXA position, as long as that field, plus the CODIGO_FABRICA length when the

@@ -408,6 +408,11 @@ QString EstadoDetalhe::sqlLocaliza()
                ") q ORDER BY q.EXPEDIDO, q.SEQUENCIAL_ITEM_PEDIDO");
 }
 
+QString EstadoDetalhe::sqlLocalizaItem()
+{
+    return s(sqlLocalizaColunas).arg(s(sqlFaixa)) + s("   AND i.SEQUENCIAL_ITEM_PEDIDO = :SEQUENCIAL_ITEM_PEDIDO ");
+}
+
 void EstadoDetalhe::AbrePedidos()
 {
     m_pedidos.setSql(sqlPedidos(ordem_carregamento_romaneio));

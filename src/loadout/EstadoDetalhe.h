@@ -66,6 +66,8 @@ public:
     QString contrato_exportacao;
     int v_utiliza_rastreabilidade = 0;
     bool ProcessoEtiqueta = false;
+    // Set by the manual entry for another plant's product: today's production is not refused.
+    int ProdutoTerceiroManual = 0;
     QVariant fixarTara;
     QString nomeTerminal;
     QString vBancoConectado;
@@ -122,6 +124,8 @@ public:
     // The statements of the order list, one per loading order (0 ascending, 1 descending).
     static QString sqlPedidos(int ordemCarregamento);
     static QString sqlLocaliza();   // the statement as designed (reading routines may change it)
+    // The same columns for one item by its id (:SEQUENCIAL_ITEM_PEDIDO).
+    static QString sqlLocalizaItem();
 
     void AbrePedidos();
     // LOCAL: null for no filter, else 1 reader lines or 2 scale lines.

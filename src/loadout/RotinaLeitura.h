@@ -23,7 +23,7 @@ public:
     virtual void defineLeituraPallets(bool ligada) = 0;
     virtual void limpaCodigo() = 0;                   // clears and refocuses the code field
     virtual void limpaCarcaca() = 0;                  // clears the carcass field
-    virtual void desligaArquivoBalanca() = 0;         // the scale-file switch "Liga" off
+    virtual void desligaArquivoBalanca() = 0;         // the scale-file switch "Liga" off, when in use
     virtual void mostraContador(int contador) = 0;    // "000000"
     virtual void etiquetaExpedida() = 0;              // the green banner and its 3-second timer
     virtual void somOK() = 0;
@@ -34,6 +34,8 @@ public:
     // Makes the item of that product current (items grid and product selection); false when the
     // current order has none.
     virtual bool selecionaItemProduto(double codigoProduto) = 0;
+    // The scale's stabilised net weight (0 when there is none).
+    virtual double pesoEstabilizado() const = 0;
     // The production-date field when it is visible and enabled, else null.
     virtual QDate dataProducaoCampo() const = 0;
     // The customer-label box is checked and visible.
@@ -77,6 +79,9 @@ public:
     const LeituraCaixa &leitura() const { return m_leitura; }
 
 private:
+    void despacha(const QString &texto, bool serial);
+    std::unique_ptr<db::Query> LocalizaCodigoBarrasDe(const QString &numero);
+
     struct Impl;
     std::unique_ptr<Impl> d;
     LeituraCaixa m_leitura;

@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,6 +30,7 @@
 #include <QSignalBlocker>
 #include <QSoundEffect>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -62,6 +65,120 @@ W *controle(const QString &nome, QWidget *pai)
 
 } // namespace
 
+// What the box read asks of this screen.
+class TelaDetalhe : public TelaLeitura {
+public:
+    explicit TelaDetalhe(TF_ExpedicaoNovoDetalhe &t) : t(t) {}
+
+    bool modoBalanca() const override { return t.modoBalanca(); }
+    bool leituraPallets() const override { return t.cbLeituraDePallets->isChecked(); }
+    void defineLeituraPallets(bool ligada) override { t.cbLeituraDePallets->setChecked(ligada); }
+    void limpaCodigo() override
+    {
+        const QSignalBlocker bloqueio(t.EditCodBarra);
+        t.EditCodBarra->clear();
+        if (t.EditCodBarra->isVisible())
+            t.EditCodBarra->setFocus();
+    }
+    void limpaCarcaca() override { t.Edit_Carcaca->clear(); }
+    void desligaArquivoBalanca() override
+    {
+        if (t.swLiga->isHidden())
+            return;
+        t.swLiga->setChecked(false);
+        t.swLiga->setEnabled(false);
+    }
+    void mostraContador(int contador) override { t.txtContador->setText(QStringLiteral("%1").arg(contador, 6, 10, QLatin1Char('0'))); }
+    void etiquetaExpedida() override
+    {
+        t.pnlEtiquetaExpedida->show();
+        t.TimerEtiquetaLida->start();
+    }
+    void somOK() override { t.SomOK(); }
+    void atualizaPedidos(double sequencialPedido) override
+    {
+        const double antes = db::nz(t.estado->pedido(QStringLiteral("SEQUENCIAL_PEDIDO")));
+        const double item = db::nz(t.estado->item(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")));
+        t.AtualizaPedidos(sequencialPedido);
+        // Same order: its items are reopened here, on the item that was current.
+        if (db::nz(t.estado->pedido(QStringLiteral("SEQUENCIAL_PEDIDO"))) == antes) {
+            t.AtualizaItens();
+            localizaItem(item);
+        }
+    }
+    void atualizaItens() override { t.AtualizaItens(); }
+    void atualizaTotalizacao() override { t.AtualizaTotalizacao(); }
+    void atualizaVeiculo() override
+    {
+        t.estado->AbreDadosVeiculo();
+        t.MostraVeiculo();
+    }
+    bool selecionaItemProduto(double codigoProduto) override
+    {
+        const db::ResultModel &itens = t.estado->Q_Itens;
+        for (int r = 0; r < itens.rowCount(); ++r)
+            if (db::nz(itens.value(r, QStringLiteral("CODIGO_PRODUTO"))) == codigoProduto) {
+                t.DBGridItens->setCurrentIndex(itens.index(r, 0));
+                if (t.estado->linhaItem != r)
+                    t.SelecionaItem(r);
+                return true;
+            }
+        return false;
+    }
+    double pesoEstabilizado() const override { return 0; }
+    QDate dataProducaoCampo() const override { return {}; }
+    bool imprimeEtiquetaCliente() const override
+    {
+        return t.cbImprimeEtiquetaCliente->isChecked() && !t.cbImprimeEtiquetaCliente->isHidden();
+    }
+    double escolheSubstituto(double sequencialProdutoItem) override
+    {
+        db::Query q(t.estado->conexao(), QStringLiteral(
+            "SELECT /*PRG #7843*/ ps.CODIGO_PRODUTO AS \"Produto\", ps.DESCRICAO AS \"Descricao\" "
+            "  FROM KORVA_VEN.GRUPO_PRODUTO g JOIN KORVA_VEN.PRODUTO ps ON ps.SEQUENCIAL_PRODUTO = g.PRODUTO_SUBSTITUIDO "
+            " WHERE g.SEQUENCIAL_PRODUTO = :PRODUTO ORDER BY ps.DESCRICAO"));
+        q.bind(QStringLiteral("PRODUTO"), sequencialProdutoItem).open();
+        QDialog dlg(&t);
+        dlg.setObjectName(QStringLiteral("F_SubstitutoProduto"));
+        dlg.setWindowTitle(QStringLiteral("Produtos Substitutos"));
+        auto *lista = new QTableWidget(q.rowCount(), 2, &dlg);
+        lista->setObjectName(QStringLiteral("ListaSubstitutos"));
+        lista->setHorizontalHeaderLabels({QStringLiteral("Produto"), QStringLiteral("Descricao")});
+        lista->setSelectionBehavior(QAbstractItemView::SelectRows);
+        lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        int r = 0;
+        for (q.first(); !q.eof(); q.next(), ++r) {
+            lista->setItem(r, 0, new QTableWidgetItem(QString::number(q.number(QStringLiteral("Produto")), 'f', 0)));
+            lista->setItem(r, 1, new QTableWidgetItem(q.text(QStringLiteral("Descricao"))));
+        }
+        auto *botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+        QObject::connect(botoes, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+        QObject::connect(botoes, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+        QObject::connect(lista, &QTableWidget::cellDoubleClicked, &dlg, &QDialog::accept);
+        auto *v = new QVBoxLayout(&dlg);
+        v->addWidget(lista);
+        v->addWidget(botoes);
+        if (Operator::current().execModal(&dlg) != QDialog::Accepted || lista->currentRow() < 0)
+            return 0;
+        return lista->item(lista->currentRow(), 0)->text().toDouble();
+    }
+
+private:
+    void localizaItem(double item)
+    {
+        const db::ResultModel &itens = t.estado->Q_Itens;
+        for (int r = 0; r < itens.rowCount(); ++r)
+            if (db::nz(itens.value(r, QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"))) == item) {
+                t.DBGridItens->setCurrentIndex(itens.index(r, 0));
+                if (t.estado->linhaItem != r)
+                    t.SelecionaItem(r);
+                return;
+            }
+    }
+
+    TF_ExpedicaoNovoDetalhe &t;
+};
+
 TF_ExpedicaoNovoDetalhe::TF_ExpedicaoNovoDetalhe(const loads::ContextoExpedicao &contexto, QWidget *parent)
     : forms::TF_Single_Form(parent),
       estado(std::make_unique<EstadoDetalhe>(host::Database1(), contexto)),
@@ -73,10 +190,13 @@ TF_ExpedicaoNovoDetalhe::TF_ExpedicaoNovoDetalhe(const loads::ContextoExpedicao 
     montaTela();
     FormCreate();
     m_contextoMensagem = std::make_unique<ContextoMensagemTela>(*this);
+    m_telaLeitura = std::make_unique<TelaDetalhe>(*this);
+    leitura = std::make_unique<RotinaLeitura>(*estado, *m_telaLeitura);
 }
 
 TF_ExpedicaoNovoDetalhe::~TF_ExpedicaoNovoDetalhe()
 {
+    leitura.reset();
     m_contextoMensagem.reset();
     FechaDispositivos();
 }
@@ -170,6 +290,17 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
     codigo->addWidget(EditCodBarra, 1);
     codigo->addWidget(cbLeituraDePallets);
     codigo->addWidget(cbImprimeEtiquetaCliente);
+    pnlEtiquetaExpedida = rotulo(QStringLiteral("pnlEtiquetaExpedida"), QStringLiteral("Etiqueta Expedida"), Panel5);
+    pnlEtiquetaExpedida->setStyleSheet(QStringLiteral("background: #1e8c3a; color: white; font-weight: bold; padding: 4px 12px;"));
+    pnlEtiquetaExpedida->hide();
+    lblContador = rotulo(QStringLiteral("lblContador"), QStringLiteral("Etiquetas Lidas "), Panel5);
+    txtContador = rotulo(QStringLiteral("txtContador"), QStringLiteral("000000"), Panel5);
+    btnContador = controle<QToolButton>(QStringLiteral("btnContador"), Panel5);
+    btnContador->setText(QStringLiteral("&Zerar Contador"));
+    codigo->addWidget(pnlEtiquetaExpedida);
+    codigo->addWidget(lblContador);
+    codigo->addWidget(txtContador);
+    codigo->addWidget(btnContador);
 
     pnlPesagem = controle<QWidget>(QStringLiteral("pnlPesagem"), area);
     auto *pesagem = new QGridLayout(pnlPesagem);
@@ -285,6 +416,19 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
 
     tmPesoConfirmado = new QTimer(this);
     tmRfid = new QTimer(this);
+    TimerEtiquetaLida = new QTimer(this);
+    TimerEtiquetaLida->setSingleShot(true);
+    TimerEtiquetaLida->setInterval(3000);
+    connect(TimerEtiquetaLida, &QTimer::timeout, pnlEtiquetaExpedida, &QWidget::hide);
+    connect(EditCodBarra, &QLineEdit::textChanged, this, [this](const QString &texto) {
+        if (!texto.isEmpty())
+            pnlEtiquetaExpedida->hide();
+    });
+    connect(EditCodBarra, &QLineEdit::editingFinished, this, guard([this] { EditCodBarraExit(); }));
+    connect(btnContador, &QToolButton::clicked, this, [this] {
+        estado->contador_caixas = 0;
+        txtContador->setText(QStringLiteral("000000"));
+    });
 
     connect(DBGridPedidos->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             guard([this](const QModelIndex &atual, const QModelIndex &) { SelecionaPedido(atual.row()); }));
@@ -852,6 +996,24 @@ void TF_ExpedicaoNovoDetalhe::SomOK()
 void TF_ExpedicaoNovoDetalhe::SomPedido()
 {
     toca(PlayerPedido, m_somPedido);
+}
+
+void TF_ExpedicaoNovoDetalhe::EditCodBarraExit()
+{
+    const QString texto = EditCodBarra->text();
+    if (texto.trimmed().isEmpty())
+        return;
+    try {
+        leitura->EditCodBarraExit(texto);
+    } catch (...) {
+        EditCodBarra->setFocus();
+        throw;
+    }
+}
+
+void TF_ExpedicaoNovoDetalhe::ComDataPacket1Packet(const QString &pacote)
+{
+    leitura->ComDataPacket1Packet(pacote);
 }
 
 void TF_ExpedicaoNovoDetalhe::B_SairClick()

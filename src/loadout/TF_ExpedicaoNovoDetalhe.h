@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EstadoDetalhe.h"
+#include "RotinaLeitura.h"
 #include "devices/BalancasEstacao.h"
 #include "forms/TF_Single_Form.h"
 #include "loads/ContextoExpedicao.h"
@@ -64,10 +65,18 @@ public:
     // True when the current order may have boxes read into it (open, readable, with an item).
     bool PodeLer() const;
 
+    // The two entry paths of a read: leaving the code field, a packet of the serial reader.
+    void EditCodBarraExit();
+    void ComDataPacket1Packet(const QString &pacote);
+    RotinaLeitura &rotina() { return *leitura; }
+
     bool modoBalanca() const;
     double produtoAtual() const;   // the product field's code, 0 when empty
 
     std::unique_ptr<EstadoDetalhe> estado;
+    // The box read on this screen (entry paths, checks, registration).
+    std::unique_ptr<TelaLeitura> m_telaLeitura;
+    std::unique_ptr<RotinaLeitura> leitura;
     // What the operator message window reads of this screen, installed while it lives.
     std::unique_ptr<class ContextoMensagemTela> m_contextoMensagem;
     bool &Estorno;   // reversal mode (the state's)
@@ -88,11 +97,16 @@ public:
     QToolButton *B_Confirma, *B_Encerra, *B_Manual, *b_detalhe, *B_UltimaEtiqueta, *B_Desativar, *b_liberar_faturamento,
         *B_EtiquetaCliente;
     QTimer *tmPesoConfirmado, *tmRfid;
+    // The green "Etiqueta Expedida" banner and its timer; the box counter.
+    QLabel *pnlEtiquetaExpedida, *lblContador, *txtContador;
+    QTimer *TimerEtiquetaLida;
+    QToolButton *btnContador;
 
     devices::ConsultaBalancas qryBalanca;
     devices::BalancasEstacao *objBalanca;
 
 protected:
+    friend class TelaDetalhe;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void B_SairClick() override;
