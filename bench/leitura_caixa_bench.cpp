@@ -38,7 +38,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -237,8 +239,6 @@ void recebeAviso(void *, const char *mensagem)
         std::fputs(mensagem, stderr);
 }
 
-struct Plano { double ms = 0; QString texto; QJsonObject raiz; };
-
 void linhasPlano(const QJsonObject &no, int nivel, QStringList &linhas)
 {
     QString linha = QString(nivel * 2, u' ') + no.value(u"Node Type").toString();
@@ -265,6 +265,77 @@ QString umaLinha(QString texto, int maximo = 150)
 {
     texto = texto.simplified();
     return texto.size() > maximo ? texto.left(maximo) + QStringLiteral("...") : texto;
+}
+
+double linhasDaTabela(PGconn *c, const QString &tabela)
+{
+    const std::string nome = tabela.toStdString();
+    const char *valores[] = {nome.c_str()};
+    PGresult *r = PQexecParams(c, "SELECT reltuples FROM pg_class WHERE oid = to_regclass($1)", 1, nullptr, valores,
+                               nullptr, nullptr, 0);
+    const double linhas = PQntuples(r) == 1 ? std::atof(PQgetvalue(r, 0, 0)) : 0;
+    PQclear(r);
+    return linhas;
+}
+
+void imprimePlano(const QJsonObject &raiz)
+{
+    QStringList linhas;
+    linhasPlano(raiz, 2, linhas);
+    for (const QString &l : linhas)
+        std::printf("%s\n", qPrintable(l));
+}
+
+// A statement the server explained, by its text: how often it ran, for how long in all, and its
+// longest run with that run's plan.
+struct Instrucao { int vezes = 0; double total = 0, maior = 0; QJsonObject plano; };
+
+void relataPlanos(PGconn *c)
+{
+    std::map<QString, Instrucao> instrucoes;
+    std::set<QString> vistas;
+    int execucoes = 0, varreduras = 0;
+    for (const std::string &aviso : g_planos) {
+        const size_t chave = aviso.find('{'), duracao = aviso.find("duration: ");
+        if (chave == std::string::npos || duracao == std::string::npos)
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(aviso.substr(chave))).object();
+        const QString texto = o.value(u"Query Text").toString().simplified();
+        const QJsonObject plano = o.value(u"Plan").toObject();
+        const double ms = std::atof(aviso.c_str() + duracao + 10);
+        Instrucao &i = instrucoes[texto];
+        ++execucoes;
+        ++i.vezes;
+        i.total += ms;
+        if (ms >= i.maior) {
+            i.maior = ms;
+            i.plano = plano;
+        }
+        std::vector<QString> tabelas;
+        varreSeqScan(plano, tabelas);
+        for (const QString &tabela : tabelas) {
+            const double linhas = linhasDaTabela(c, tabela);
+            if (linhas <= 10000 || !vistas.insert(tabela + texto).second)
+                continue;
+            ++varreduras;
+            std::printf("  sequential scan of %s (%.0f rows) in: %s\n", qPrintable(tabela), linhas, qPrintable(umaLinha(texto)));
+            imprimePlano(plano);
+        }
+    }
+    std::printf("plans of %d explained reads: %d statements run, %zu different\n", explicadas, execucoes, instrucoes.size());
+    if (varreduras == 0)
+        std::printf("  no sequential scan of a large table\n");
+    std::vector<std::pair<QString, Instrucao>> ordem(instrucoes.begin(), instrucoes.end());
+    std::sort(ordem.begin(), ordem.end(), [](const auto &a, const auto &b) { return a.second.total > b.second.total; });
+    std::printf("statements that took longest (executor time in all, runs, longest run; a statement run by a\n"
+                "routine is counted in the routine's call too):\n");
+    for (size_t k = 0; k < std::min<size_t>(8, ordem.size()); ++k)
+        std::printf("  %8.2f ms %3d x %7.2f ms  %s\n", ordem[k].second.total, ordem[k].second.vezes, ordem[k].second.maior,
+                    qPrintable(umaLinha(ordem[k].first, 110)));
+    if (!ordem.empty()) {
+        std::printf("plan of its longest run:\n");
+        imprimePlano(ordem.front().second.plano);
+    }
 }
 
 } // namespace
@@ -377,49 +448,7 @@ int main(int argc, char **argv)
     exec(conn, "SET auto_explain.log_min_duration = -1");
     g_explicando = false;
 
-    std::vector<Plano> planos;
-    for (const std::string &aviso : g_planos) {
-        const size_t chave = aviso.find('{');
-        const size_t duracao = aviso.find("duration: ");
-        if (chave == std::string::npos || duracao == std::string::npos)
-            continue;
-        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(aviso.substr(chave))).object();
-        planos.push_back({std::atof(aviso.c_str() + duracao + 10), o.value(u"Query Text").toString(),
-                          o.value(u"Plan").toObject()});
-    }
-    std::printf("plans of %d explained reads: %zu statements\n", explicadas, planos.size());
-    int varreduras = 0;
-    for (const Plano &p : planos) {
-        std::vector<QString> tabelas;
-        varreSeqScan(p.raiz, tabelas);
-        for (const QString &tabela : tabelas) {
-            const std::string nome = tabela.toStdString();
-            const char *valores[] = {nome.c_str()};
-            PGresult *r = PQexecParams(conn, "SELECT reltuples FROM pg_class WHERE oid = to_regclass($1)", 1, nullptr,
-                                       valores, nullptr, nullptr, 0);
-            const double linhas = PQntuples(r) == 1 ? std::atof(PQgetvalue(r, 0, 0)) : 0;
-            PQclear(r);
-            if (linhas <= 10000)
-                continue;
-            ++varreduras;
-            std::printf("  sequential scan of %s (%.0f rows) in: %s\n", qPrintable(tabela), linhas, qPrintable(umaLinha(p.texto)));
-            QStringList linhasPlano_;
-            linhasPlano(p.raiz, 2, linhasPlano_);
-            for (const QString &l : linhasPlano_)
-                std::printf("%s\n", qPrintable(l));
-        }
-    }
-    if (varreduras == 0)
-        std::printf("  no sequential scan of a large table\n");
-    std::sort(planos.begin(), planos.end(), [](const Plano &a, const Plano &b) { return a.ms > b.ms; });
-    std::printf("slowest statements of those reads (nested ones counted in their callers too):\n");
-    for (size_t i = 0; i < std::min<size_t>(5, planos.size()); ++i)
-        std::printf("  %8.3f ms  %s\n", planos[i].ms, qPrintable(umaLinha(planos[i].texto)));
-    if (!planos.empty()) {
-        QStringList linhas;
-        linhasPlano(planos.front().raiz, 2, linhas);
-        std::printf("plan of the slowest:\n%s\n", qPrintable(linhas.join(u'\n')));
-    }
+    relataPlanos(conn);
 
     tela.reset();
     korva::forms::Operator::install(nullptr);

@@ -34,8 +34,10 @@ public:
     // Runs SQL as the superuser with values bound ($1, $2 ...); the first value of the first row.
     QVariant sql(const QString &text, const QVariantList &values = {});
 
-private:
+    // A number not used before in this test program (codes, ids, box numbers).
     int proximo();
+
+private:
     int m_cliente = 0;
     double m_produto = 0;
 };
