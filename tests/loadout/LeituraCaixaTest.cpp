@@ -1,17 +1,45 @@
-// Box reads through the real detail screen: an accepted read and what it leaves behind, the
-// same label read twice.
+// Box reads through the real detail screen: an accepted read and what it leaves behind, the same
+// label read twice, the decision on the order item with each answer of the operator, a product
+// exchanged for a substitute, and the entry paths (code field and serial reader packet).
 #include "LeituraFixture.h"
 
-#include "db/Connection.h"
-
 #include <QLabel>
+#include <QTableWidget>
 
 using namespace korva;
 using korva::test::ScriptedOperator;
 
 namespace {
 
-class LeituraCaixaTest : public korva::test::LeituraFixture {};
+class LeituraCaixaTest : public korva::test::LeituraFixture {
+protected:
+    std::vector<ScriptedOperator::Call> mensagens(const ScriptedOperator &op) const
+    {
+        return op.callsOf(ScriptedOperator::Kind::MensagemExpedicao);
+    }
+
+    QVariant itemCampo(double i, const char *coluna)
+    {
+        return planta.sql(QStringLiteral("SELECT %1 FROM KORVA_VEN.ITEM_PEDIDO WHERE SEQUENCIAL_ITEM_PEDIDO = $1")
+                              .arg(QString::fromLatin1(coluna)), {i});
+    }
+
+    QStringList logs(double i)
+    {
+        QStringList l;
+        const QVariant v = planta.sql(QStringLiteral("SELECT string_agg(DESCRICAO, '|' ORDER BY ID_ITEM_PEDIDO_LOG) "
+                                                     "FROM KORVA_VEN.ITEM_PEDIDO_LOG WHERE SEQUENCIAL_ITEM_PEDIDO = $1"), {i});
+        if (!v.isNull())
+            l = v.toString().split(QLatin1Char('|'));
+        return l;
+    }
+
+    void quantidadeItem(double quantidade)
+    {
+        planta.sql(QStringLiteral("UPDATE KORVA_VEN.ITEM_PEDIDO SET QUANTIDADE = $1 WHERE SEQUENCIAL_ITEM_PEDIDO = $2"),
+                   {quantidade, item});
+    }
+};
 
 TEST_F(LeituraCaixaTest, AcceptedReadLinksTheBoxAndRefreshesTheScreen)
 {
@@ -20,19 +48,253 @@ TEST_F(LeituraCaixaTest, AcceptedReadLinksTheBoxAndRefreshesTheScreen)
     auto tela = abreTela();
     le(*tela, numero);
 
-    EXPECT_TRUE(op.callsOf(ScriptedOperator::Kind::MensagemExpedicao).empty())
-        << op.calls.front().text.toStdString();
+    EXPECT_TRUE(op.calls.empty()) << op.calls.front().text.toStdString();
     EXPECT_TRUE(tela->state().gravou);
     EXPECT_EQ(links(numero), 1);
     // the box is shipped and the item's totals follow
     EXPECT_EQ(planta.sql(QStringLiteral("SELECT EXPEDIDO FROM KORVA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = $1"), {numero}).toInt(), 1);
-    EXPECT_DOUBLE_EQ(planta.sql(QStringLiteral("SELECT QUANTIDADE_PESO FROM KORVA_VEN.ITEM_PEDIDO WHERE SEQUENCIAL_ITEM_PEDIDO = $1"),
-                                {item}).toDouble(), 20.5);
+    EXPECT_DOUBLE_EQ(itemCampo(item, "QUANTIDADE_PESO").toDouble(), 20.5);
     EXPECT_EQ(tela->txtContador->text(), QStringLiteral("000001"));
     EXPECT_FALSE(tela->pnlEtiquetaExpedida->isHidden());
     EXPECT_TRUE(tela->EditCodBarra->text().isEmpty());
     EXPECT_DOUBLE_EQ(tela->state().item(QStringLiteral("PESADO")).toDouble(), 20.5);
-    EXPECT_FALSE(sql(QStringLiteral("SELECT 1")).isNull());
+    EXPECT_EQ(tela->lblEtiquetas->text(), QStringLiteral("1"));
+    // the link carries the read
+    EXPECT_EQ(planta.sql(QStringLiteral("SELECT NOME_TERMINAL || '/' || ID_LOTE || '/' || QUANTIDADE::int FROM KORVA_VEN.ITEM_PEDIDO_LOTE "
+                                        "WHERE NUMERO_CAIXA = $1"), {numero}).toString(),
+              QStringLiteral("DOCA-LEITURA/%1/1").arg(numero));
+}
+
+TEST_F(LeituraCaixaTest, SameLabelTwiceIsIgnoredForTenSecondsThenReported)
+{
+    const QString numero = caixa();
+    ScriptedOperator op;
+    auto tela = abreTela();
+    le(*tela, numero);
+    ASSERT_EQ(links(numero), 1);
+
+    le(*tela, numero);
+    EXPECT_TRUE(mensagens(op).empty());
+    EXPECT_FALSE(tela->state().gravou);
+    EXPECT_TRUE(tela->state().vErro);
+
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.ITEM_PEDIDO_LOTE SET DATA_MOVIMENTACAO = localtimestamp - interval '11 seconds' "
+                              "WHERE NUMERO_CAIXA = $1"), {numero});
+    le(*tela, numero);
+    ASSERT_EQ(mensagens(op).size(), 1u);
+    EXPECT_TRUE(mensagens(op)[0].text.startsWith(
+        QStringLiteral("Este produto já foi expedido no Pedido: %1, Romaneio: %2 em: ").arg(pedido, 0, 'f', 0).arg(romaneio, 0, 'f', 0)))
+        << mensagens(op)[0].text.toStdString();
+    EXPECT_EQ(mensagens(op)[0].size, 12);
+    EXPECT_EQ(links(numero), 1);
+    EXPECT_EQ(tela->txtContador->text(), QStringLiteral("000001"));
+}
+
+// The weight-range options of a box above the maximum (21 kg × 110% = 23.1 kg) and below the
+// limit (27.3 kg), for each answer of the operator.
+TEST_F(LeituraCaixaTest, WeightAboveTheMaximumFollowsTheOperatorsChoice)
+{
+    struct Caso { int resposta; int links; int itemExpedido; const char *log; };
+    const Caso casos[] = {
+        {0, 0, 0, nullptr},
+        {1, 0, 1, "(ENCERRAMENTO) - PRODUTO : %1 - PEDIDO : %2"},
+        {3, 1, 0, "(PESO FORA DA FAIXA) - PRODUTO : %1 - PEDIDO : %2 - PESO_MEDIO : "},
+    };
+    for (const Caso &c : casos) {
+        planta.sql(QStringLiteral("UPDATE KORVA_VEN.ITEM_PEDIDO SET EXPEDIDO = 0 WHERE SEQUENCIAL_ITEM_PEDIDO = $1"), {item});
+        planta.sql(QStringLiteral("DELETE FROM KORVA_VEN.ITEM_PEDIDO_LOG WHERE SEQUENCIAL_ITEM_PEDIDO = $1"), {item});
+        const QString numero = caixa(25);
+        ScriptedOperator op;
+        op.answerOption(c.resposta);
+        auto tela = abreTela();
+        le(*tela, numero);
+        ASSERT_EQ(op.callsOf(ScriptedOperator::Kind::MensagemExpedicao).size(), 1u) << "resposta " << c.resposta;
+        EXPECT_EQ(op.calls[0].title, QStringLiteral("OpcaoPesoForaFaixa"));
+        EXPECT_EQ(links(numero), c.links) << "resposta " << c.resposta;
+        EXPECT_EQ(itemCampo(item, "EXPEDIDO").toInt(), c.itemExpedido) << "resposta " << c.resposta;
+        EXPECT_EQ(tela->state().gravou, c.links == 1);
+        const QStringList l = logs(item);
+        if (!c.log) {
+            EXPECT_TRUE(l.isEmpty());
+        } else {
+            ASSERT_EQ(l.size(), 1);
+            EXPECT_TRUE(l[0].startsWith(QString::fromUtf8(c.log).arg(codigoProduto).arg(
+                planta.sql(QStringLiteral("SELECT NUMERO_PEDIDO FROM KORVA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = $1"), {pedido}).toInt())))
+                << l[0].toStdString();
+        }
+    }
+}
+
+// The quantity decision of a weight item: ordered Q, minimum Q - 21 and maximum Q + 21 (the
+// product's gross weight), a box of 20 kg.
+TEST_F(LeituraCaixaTest, QuantityDecisionClosesTheItemInTheSameTransaction)
+{
+    struct Caso { double quantidade; double jaLido; int rotina; int resposta; int links; int expedido; };
+    const Caso casos[] = {
+        {1000, 0, -1, 0, 1, 0},                                 // below the minimum: accepted, open
+        {20, 0, -1, 0, 1, 1},                                   // reaches the order: accepted and closed
+        {30, 0, int(forms::RotinaMensagem::OpcaoLimiteMinimo), 1, 1, 1},   // between: "Deseja Encerrar ?"
+        {30, 0, int(forms::RotinaMensagem::OpcaoLimiteMinimo), 0, 1, 0},   // "Deseja Continuar ?"
+        {10, 20, int(forms::RotinaMensagem::OpcaoLimiteMaximo), 0, 0, 0},  // above the maximum: not accepted
+        {10, 20, int(forms::RotinaMensagem::OpcaoLimiteMaximo), 1, 0, 1},  // not accepted, item closed
+        {10, 20, int(forms::RotinaMensagem::OpcaoLimiteMaximo), 2, 1, 1},  // accepted and closed
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << "quantidade " << c.quantidade << " resposta " << c.resposta);
+        planta.sql(QStringLiteral("DELETE FROM KORVA_VEN.ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO = $1"), {item});
+        planta.sql(QStringLiteral("UPDATE KORVA_VEN.ITEM_PEDIDO SET EXPEDIDO = 0 WHERE SEQUENCIAL_ITEM_PEDIDO = $1"), {item});
+        quantidadeItem(c.quantidade);
+        if (c.jaLido > 0)
+            planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.ITEM_PEDIDO_LOTE (SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, PESO, "
+                                      "DATA_MOVIMENTACAO) VALUES ($1, $2, $3, localtimestamp - interval '1 hour')"),
+                       {item, QStringLiteral("ANTERIOR%1").arg(planta.proximo()), c.jaLido});
+        const QString numero = caixa(20);
+        ScriptedOperator op;
+        if (c.rotina >= 0)
+            op.answerOption(c.resposta);
+        auto tela = abreTela();
+        le(*tela, numero);
+        const auto m = mensagens(op);
+        if (c.rotina < 0) {
+            EXPECT_TRUE(m.empty()) << m.front().text.toStdString();
+        } else {
+            ASSERT_EQ(m.size(), 1u);
+            EXPECT_EQ(m[0].title, forms::nomeRotina(forms::RotinaMensagem(c.rotina)));
+        }
+        EXPECT_EQ(links(numero), c.links);
+        EXPECT_EQ(itemCampo(item, "EXPEDIDO").toInt(), c.expedido);
+    }
+}
+
+// A label of another plant's box (not in stock), whose EAN names a product the order does not
+// have: the operator exchanges it for a product that substitutes the item's.
+TEST_F(LeituraCaixaTest, ProductExchangeWritesTheLinkAndTheExchangeLog)
+{
+    // key 20: the whole code is the box number; EAN in 1-7, weight (2 decimals) in 8-13, date in 14-19
+    const int layout = planta.proximo();
+    planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE) VALUES ($1, 20)"),
+               {layout});
+    for (const auto &[campo, posicao, digitos] : {std::tuple{"NUMERO_CAIXA", 1, 20}, std::tuple{"EAN13", 1, 7},
+                                                  std::tuple{"PESO_LIQUIDO", 8, 6}, std::tuple{"DATA_PRODUCAO", 14, 6}})
+        planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, "
+                                  "ID_PARAMETRO_CODIGO_BARRAS, COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) VALUES ($1, $2, $3, $4, $5)"),
+                   {planta.proximo(), layout, QString::fromLatin1(campo), posicao, digitos});
+    int codigoLido = 0, codigoSubstituto = 0;
+    const double lido = planta.novoProduto(&codigoLido, 21);
+    const double substituto = planta.novoProduto(&codigoSubstituto, 21);
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO SET PERMITE_TENDAL = 1, DIAS_VALIDADE = 60 WHERE SEQUENCIAL_PRODUTO = $1"), {lido});
+    planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EAN) VALUES ($1, '7891234')"), {lido});
+    planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.GRUPO_PRODUTO (SEQUENCIAL_PRODUTO, PRODUTO_SUBSTITUIDO) VALUES ($1, $2)"),
+               {produto, substituto});
+    const QString codigo = QStringLiteral("7891234002050") + hoje.date().addDays(-2).toString(QStringLiteral("yyMMdd")) + QStringLiteral("9");
+
+    ScriptedOperator op;
+    op.answerOption(1);   // "Deseja substituir este produto por outro ?"
+    op.onModal([](QWidget *janela) {
+        auto *lista = janela->findChild<QTableWidget *>(QStringLiteral("ListaSubstitutos"));
+        if (!lista || lista->rowCount() != 1)
+            return 0;
+        lista->setCurrentCell(0, 0);
+        return int(QDialog::Accepted);
+    });
+    auto tela = abreTela();
+    le(*tela, codigo);
+
+    ASSERT_EQ(mensagens(op).size(), 1u);
+    EXPECT_EQ(mensagens(op)[0].title, QStringLiteral("OpcaoProdutoForaPedido"));
+    ASSERT_EQ(links(codigo), 1);
+    EXPECT_DOUBLE_EQ(planta.sql(QStringLiteral("SELECT SEQUENCIAL_PRODUTO FROM KORVA_VEN.ITEM_PEDIDO_LOTE WHERE NUMERO_CAIXA = $1"),
+                                {codigo}).toDouble(), substituto);
+    EXPECT_DOUBLE_EQ(planta.sql(QStringLiteral("SELECT PESO FROM KORVA_VEN.ITEM_PEDIDO_LOTE WHERE NUMERO_CAIXA = $1"), {codigo}).toDouble(),
+                     20.50);
+    const int numeroPedido = planta.sql(QStringLiteral("SELECT NUMERO_PEDIDO FROM KORVA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = $1"),
+                                        {pedido}).toInt();
+    EXPECT_EQ(logs(item), QStringList{QStringLiteral("(TROCA PRODUTO) - PRODUTO PEDIDO : %1 - PRODUTO EXPEDIDO : %2 - PEDIDO : %3")
+                                          .arg(codigoProduto).arg(codigoSubstituto).arg(numeroPedido)});
+}
+
+// The box of another item of the order moves the items grid there; a box of a product the
+// order does not have is reported and not read.
+TEST_F(LeituraCaixaTest, BoxOfAnotherItemMovesTheGridAndForeignProductsAreReported)
+{
+    int codigoOutro = 0, codigoFora = 0;
+    const double outro = planta.novoProduto(&codigoOutro, 21);
+    const double fora = planta.novoProduto(&codigoFora, 21);
+    const double itemOutro = planta.itemDe(pedido, outro, 1000);
+    const QString caixaOutro = caixa(20, 3, outro);
+    const QString caixaFora = caixa(20, 3, fora);
+    ScriptedOperator op;
+    auto tela = abreTela();
+    tela->SelecionaItem(0);
+    const double atual = tela->state().item(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")).toDouble();
+    const double esperado = atual == item ? itemOutro : item;
+    const QString caixaLida = atual == item ? caixaOutro : caixa(20);
+
+    le(*tela, caixaLida);
+    EXPECT_TRUE(mensagens(op).empty());
+    EXPECT_DOUBLE_EQ(planta.sql(QStringLiteral("SELECT SEQUENCIAL_ITEM_PEDIDO FROM KORVA_VEN.ITEM_PEDIDO_LOTE WHERE NUMERO_CAIXA = $1"),
+                                {caixaLida}).toDouble(), esperado);
+    EXPECT_DOUBLE_EQ(tela->state().item(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")).toDouble(), esperado);
+
+    le(*tela, caixaFora);
+    ASSERT_EQ(mensagens(op).size(), 1u);
+    EXPECT_EQ(mensagens(op)[0].text, QStringLiteral("O produto %1 - Produto %1 não Pertence a este Pedido").arg(codigoFora));
+    EXPECT_EQ(mensagens(op)[0].size, 19);
+    EXPECT_TRUE(mensagens(op)[0].longLayout);
+    EXPECT_EQ(links(caixaFora), 0);
+}
+
+TEST_F(LeituraCaixaTest, SerialPacketReadsLikeTheCodeField)
+{
+    const QString numero = caixa();
+    ScriptedOperator op;
+    auto tela = abreTela();
+    tela->ComDataPacket1Packet(QStringLiteral("  %1\r\n").arg(numero));
+    EXPECT_TRUE(op.calls.empty());
+    EXPECT_EQ(links(numero), 1);
+    EXPECT_EQ(tela->txtContador->text(), QStringLiteral("000001"));
+}
+
+// What the entry paths do before the read: the label-read log, the stock block of the box, a
+// code of a length without layout, and the readings that come with later versions.
+TEST_F(LeituraCaixaTest, EntryPathChecksAndUnavailableFunctions)
+{
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PARAMETROS SET ATIVA_CONTROLE_LOG_ETIQUETA = 1 WHERE CODIGO_EMPRESA = $1"), {empresa});
+    const QString bloqueada = caixa();
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO SET HORAS_BLOQUEIO_PRODUCAO = 1000 WHERE SEQUENCIAL_PRODUTO = $1"), {produto});
+    struct Caso { QString codigo; QString texto; int tamanho; };
+    const Caso casos[] = {
+        {bloqueada, QStringLiteral("Esta etiqueta não pode ser expedida, pois não atingiu o tempo de liberação para venda (Bloqueio "
+                                   "Produção). Verifique o cadastro de produtos, aba Informações Complementares/Produção!"), 18},
+        {QStringLiteral("1234567890123"), QStringLiteral("É necessário parametrizar o Código de Barras no Parâmetros de Código de Barra !"
+                                                         "\rChave: 13\rCampo: "), 19},
+        {QStringLiteral("P900001"), QStringLiteral("Função ainda não disponível nesta versão da expedição: leitura de pallets. Nada foi "
+                                                   "gravado."), 20},
+        {QStringLiteral("G501"), QStringLiteral("Para ler Etiqueta de Gancheira é Necessário informar a Opção Balança!"), 19},
+    };
+    ScriptedOperator op;
+    auto tela = abreTela();
+    for (const Caso &c : casos) {
+        op.calls.clear();
+        le(*tela, c.codigo);
+        ASSERT_EQ(mensagens(op).size(), 1u) << c.codigo.toStdString();
+        EXPECT_EQ(mensagens(op)[0].text, c.texto);
+        EXPECT_EQ(mensagens(op)[0].size, c.tamanho);
+        EXPECT_EQ(links(c.codigo), 0);
+        EXPECT_TRUE(tela->EditCodBarra->text().isEmpty());
+    }
+    // every read went to the log, with the order as its key
+    EXPECT_EQ(planta.sql(QStringLiteral("SELECT count(*) FROM KORVA.LOG_LEITURA_ETIQUETA WHERE PROCESSO = 'EXPEDICAO' AND CHAVE = $1"),
+                         {QString::number(pedido, 'f', 0)}).toInt(), 4);
+
+    tela->Estorno = true;
+    op.calls.clear();
+    const QString outra = caixa();
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO SET HORAS_BLOQUEIO_PRODUCAO = 0 WHERE SEQUENCIAL_PRODUTO = $1"), {produto});
+    le(*tela, outra);
+    ASSERT_EQ(mensagens(op).size(), 1u);
+    EXPECT_TRUE(mensagens(op)[0].text.contains(QStringLiteral("estorno de caixas")));
+    EXPECT_EQ(links(outra), 0);
 }
 
 } // namespace
