@@ -258,6 +258,47 @@ struct RotinaLeitura::Impl {
     TelaLeitura &tela;
     db::Query qNumeroCaixa, qCaixa, qItem, qSemelhante, qProduto, qCriterios;
 
+    // What does not change while one code is being read: asked once per entry, not per use.
+    struct Cache {
+        bool ativo = false;
+        int chave = -1;
+        LayoutCampos layout;
+        std::optional<bool> imprimeEmpresa;
+        QDate hoje;
+        QString numeroCaixa;
+        std::unique_ptr<db::Query> caixa;
+    } cache;
+
+    LayoutCampos layoutDe(int chave)
+    {
+        if (cache.ativo && cache.chave == chave)
+            return cache.layout;
+        LayoutCampos l = layoutDaChave(chave);
+        if (cache.ativo) {
+            cache.chave = chave;
+            cache.layout = l;
+        }
+        return l;
+    }
+    bool imprimeEmpresa()
+    {
+        if (cache.ativo && cache.imprimeEmpresa)
+            return *cache.imprimeEmpresa;
+        const bool v = ImprimeEmpresa();
+        if (cache.ativo)
+            cache.imprimeEmpresa = v;
+        return v;
+    }
+    QDate hoje()
+    {
+        if (cache.ativo && cache.hoje.isValid())
+            return cache.hoje;
+        const QDate d = host::DataHoraServidor().date();
+        if (cache.ativo)
+            cache.hoje = d;
+        return d;
+    }
+
     // ---- the read in progress ----
     LayoutCampos layout;
     QString numeroCaixa;
@@ -385,8 +426,8 @@ void RotinaLeitura::Impl::processa()
     const QString codBarra = e.CodBarra.trimmed();
     // 2. The read routine's cut.
     forms::DefineContextoMensagem(codBarra, QString(), 0, 0, 0, 0);
-    layout = layoutDaChave(int(codBarra.size()));
-    const std::optional<QString> numero = cortaNumeroCaixa(codBarra, layout, ImprimeEmpresa());
+    layout = layoutDe(int(codBarra.size()));
+    const std::optional<QString> numero = cortaNumeroCaixa(codBarra, layout, imprimeEmpresa());
     if (!numero)
         rejeita(textoInvalido, 28);
     numeroCaixa = *numero;
@@ -657,7 +698,7 @@ void RotinaLeitura::Impl::verificaPesoEDatas()
         && familiaCodigo(codBarra) == FamiliaCodigo::Quarto && !tela.modoBalanca())
         rejeita(QStringLiteral("É Necessário informar o Modo de Embarque Balança, para Utilizar a Quebra Frio!"), 14);
     // 24. Dates and lot.
-    const QDate hoje = host::DataHoraServidor().date();
+    const QDate hoje = this->hoje();
     if (caixaAchada) {
         const QDate campo = tela.dataProducaoCampo();
         dataProducao = campo.isValid() ? campo : caixa("DATA_IMPRESSA").toDate();
@@ -840,7 +881,7 @@ void RotinaLeitura::Impl::verificaPeps()
 
 void RotinaLeitura::Impl::verificaCriterios()
 {
-    const QDate hoje = host::DataHoraServidor().date();
+    const QDate hoje = this->hoje();
     const bool produzidoHoje = dataProducao == hoje;
     const bool permiteHoje = db::nz(itemLido("PERMITE_CARREGAR_PRODUCAO_DIA")) == 1;
     const bool manualTerceiro = e.ProdutoTerceiroManual != 0;
@@ -1262,7 +1303,12 @@ void RotinaLeitura::Impl::aposRegistro(bool aceita)
 bool RotinaLeitura::SetaItemPedido(const QString &numeroCaixa)
 {
     EstadoDetalhe &e = d->e;
-    auto q = LocalizaCodigoBarrasDe(numeroCaixa);
+    std::unique_ptr<db::Query> proprio;
+    db::Query *q = d->cache.caixa && d->cache.numeroCaixa == numeroCaixa ? d->cache.caixa.get() : nullptr;
+    if (!q) {
+        proprio = LocalizaCodigoBarrasDe(numeroCaixa);
+        q = proprio.get();
+    }
     if (q->isEmpty() || q->number(QStringLiteral("EXPEDIDO")) == 1)
         return true;
     const double produto = q->number(QStringLiteral("CODIGO_PRODUTO"));
@@ -1331,6 +1377,12 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
     const QString codigo = codigoLido(texto);
     if (codigo.isEmpty())
         return;
+    // Lookups that do not change during this entry are made once.
+    struct Validade {
+        Impl::Cache &c;
+        explicit Validade(Impl::Cache &c) : c(c) { c = {}; c.ativo = true; }
+        ~Validade() { c = {}; }
+    } validade(d->cache);
     e.vErro = false;
     if (serial) {
         e.origemOp.clear();
@@ -1353,9 +1405,11 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
     if (familia != FamiliaCodigo::Pallet) {
         e.vLendoPalletTendal = false;
         tela.defineLeituraPallets(false);
-        e.CodBarra = cortaEntrada(codigo, layoutDaChave(int(codigo.size())), ImprimeEmpresa());
+        e.CodBarra = cortaEntrada(codigo, d->layoutDe(int(codigo.size())), d->imprimeEmpresa());
         if (!serial && !e.CodBarra.isEmpty()) {
-            auto caixa = LocalizaCodigoBarrasDe(e.CodBarra.trimmed());
+            d->cache.numeroCaixa = e.CodBarra.trimmed();
+            d->cache.caixa = LocalizaCodigoBarrasDe(d->cache.numeroCaixa);
+            const db::Query *caixa = d->cache.caixa.get();
             db::Query b(e.conexao(), QStringLiteral(
                 "SELECT /*PRG #7843*/ KORVA_MAT.PKG_SALDO_ESTOQUE_VALIDA_BLOQUEIO_PRODUCAO(:EMPRESA, :MATERIAL, :CAIXA) AS R"));
             b.bind(QStringLiteral("EMPRESA"), e.empresa());
@@ -1385,7 +1439,7 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
     }
     // 3. The layout of the code, and the item of the box. A code of a length without a layout
     // is quoted with the length read, not the empty cut.
-    const bool temLayout = !e.CodBarra.isEmpty() && !LocalizaCampos(int(e.CodBarra.size())).isEmpty();
+    const bool temLayout = !e.CodBarra.isEmpty() && !d->layoutDe(int(e.CodBarra.size())).campos.isEmpty();
     if (!SetaItemPedido(e.CodBarra.trimmed())) {
         tela.limpaCodigo();
         return;

@@ -102,7 +102,11 @@ run_tests() {
   cluster_env "$dir"
   export KORVA_ROLE_PASSWORD; KORVA_ROLE_PASSWORD=$(random_secret 29)
   "$ROOT/db/migrate.sh" korva_template --template
+  # The demo plant on top, for the tests that read the demo's boxes.
+  psql -X -q -d postgres -c "CREATE DATABASE korva_demo_template TEMPLATE korva_template" >/dev/null
+  KORVA_DB_PASSWORD=$(random_secret 20) "$ROOT/db/migrate.sh" korva_demo_template --demo --template
   export KORVA_TEST_PGHOST="$dir/socket" KORVA_TEST_PASSFILE="$dir/pgpass" KORVA_TEST_TEMPLATE=korva_template
+  export KORVA_TEST_DEMO_TEMPLATE=korva_demo_template
   export QT_QPA_PLATFORM=offscreen
   # A Portuguese locale of our own, so tests can check behaviour under a decimal comma.
   mkdir -p "$dir/locales"

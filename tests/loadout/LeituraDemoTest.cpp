@@ -1,0 +1,125 @@
+// The demo plant's boxes read into its loads through the real detail screen, as the README
+// tells an operator to try them: each box is accepted, accepted with a warning or refused with
+// the dock's message, and only accepted boxes are linked.
+#include "HostFixture.h"
+#include "Planta.h"
+
+#include "host/U_KORVA.h"
+#include "loadout/TF_ExpedicaoNovoDetalhe.h"
+
+#include <QLineEdit>
+
+using namespace korva;
+using korva::test::ScriptedOperator;
+
+namespace {
+
+// This program's database is a copy of the demo plant.
+const bool g_demo = [] {
+    const QByteArray demo = qgetenv("KORVA_TEST_DEMO_TEMPLATE");
+    if (!demo.isEmpty())
+        qputenv("KORVA_TEST_TEMPLATE", demo);
+    return true;
+}();
+
+class LeituraDemoTest : public korva::test::HostFixture {
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        if (planta.sql(QStringLiteral("SELECT count(*) FROM KORVA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 7001")).toInt() == 0)
+            GTEST_SKIP() << "no demo plant (KORVA_TEST_DEMO_TEMPLATE)";
+        host::Workstation::current().computerName = [] { return QStringLiteral("doca-demo"); };
+        host::Workstation::current().environment = [](const QString &) { return QString(); };
+        sql(QStringLiteral("SELECT KORVA.PKG_KORVA_SET_EMPRESA(1)"));
+    }
+
+    std::unique_ptr<loadout::TF_ExpedicaoNovoDetalhe> abre(double romaneio)
+    {
+        loads::ContextoExpedicao c;
+        c.sequencialRomaneio = romaneio;
+        c.empresa = 1;
+        c.versaoControleEstoque = 1;
+        c.parametros = {{QStringLiteral("TIPO_EXPEDICAO"), QStringLiteral("A")}};
+        auto tela = std::make_unique<loadout::TF_ExpedicaoNovoDetalhe>(c);
+        tela->FormShow();
+        return tela;
+    }
+
+    static void selecionaPedido(loadout::TF_ExpedicaoNovoDetalhe &tela, double pedido)
+    {
+        const db::ResultModel &p = tela.state().Q_Pedidos;
+        for (int r = 0; r < p.rowCount(); ++r)
+            if (p.value(r, QStringLiteral("SEQUENCIAL_PEDIDO")).toDouble() == pedido)
+                tela.SelecionaPedido(r);
+    }
+
+    int links(const QString &numero)
+    {
+        return planta.sql(QStringLiteral("SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOTE WHERE NUMERO_CAIXA = $1 "
+                                         "AND DATA_MOVIMENTACAO > localtimestamp - interval '1 minute'"), {numero}).toInt();
+    }
+
+    korva::test::Planta planta;
+};
+
+TEST_F(LeituraDemoTest, BoxesOfTheReadmeOnLoad7001)
+{
+    struct Caso { const char *codigo; double pedido; bool aceita; const char *mensagem; };
+    const Caso casos[] = {
+        {"10000101", 800101, false, "Etiqueta lida não atende o critério de PEPS."},
+        {"10000105", 800101, true, "Etiqueta lida não atende o critério de PEPS."},
+        {"10000106", 800101, true, nullptr},
+        {"10000406", 800101, true, nullptr},
+        {"10000204", 800102, true, nullptr},
+        {"10000601", 800102, true, nullptr},
+        {"10000605", 800102, false, "Data Validade "},
+        {"10000109", 800101, false, "Data Validade "},
+        {"10000801", 800101, false, "Esta etiqueta está cancelada no sistema."},
+        {"10000802", 800101, false, "Operação não permitida! Caixa bloqueada pela Qualidade"},
+        {"10000901", 800101, false, "Este produto já foi expedido no Pedido: 800201, Romaneio: 7002 em: "},
+        {"20000106", 800101, false, "A caixa não pode ser expedida! Pertence ao Almoxarifado "},
+        {"10001001", 800101, false, "PESO INVÁLIDO !\rAcima do Limite de "},
+        {"10001003", 800101, false, "PESO INVÁLIDO !\rAbaixo do Limite de "},
+        {"10001101", 800101, false, "\r\rAtenção! Etiqueta pertence ao Almoxarifado de Terceiro 14"},
+        {"10001201", 800101, false, "Operação não permitida! Esta etiqueta é de origem \"Devolução\""},
+        {"10001301", 800102, false, "Não é permitido enviar produtos do SIF 9999 para o cliente "},
+        {"10001901", 800101, false, "Esta etiqueta não pode ser expedida, pois está endereçada em uma câmara"},
+        {"10001902", 800101, false, "Esta etiqueta não pode ser expedida, pois não atingiu o tempo de liberação"},
+    };
+    ScriptedOperator op;
+    auto tela = abre(7001);
+    for (const Caso &c : casos) {
+        const QString codigo = QString::fromLatin1(c.codigo);
+        SCOPED_TRACE(c.codigo);
+        selecionaPedido(*tela, c.pedido);
+        op.calls.clear();
+        tela->EditCodBarra->setText(codigo);
+        tela->EditCodBarraExit();
+        const auto m = op.callsOf(ScriptedOperator::Kind::MensagemExpedicao);
+        if (c.mensagem) {
+            ASSERT_FALSE(m.empty());
+            EXPECT_TRUE(m.front().text.startsWith(QString::fromUtf8(c.mensagem))) << m.front().text.toStdString();
+        } else {
+            EXPECT_TRUE(m.empty()) << m.front().text.toStdString();
+        }
+        EXPECT_EQ(links(codigo), c.aceita ? 1 : 0);
+    }
+}
+
+// The box above the maximum opens the weight-range options; accepting links it.
+TEST_F(LeituraDemoTest, WeightOptionsOfBox10001002)
+{
+    ScriptedOperator op;
+    op.answerOption(3);
+    auto tela = abre(7001);
+    selecionaPedido(*tela, 800101);
+    tela->EditCodBarra->setText(QStringLiteral("10001002"));
+    tela->EditCodBarraExit();
+    const auto m = op.callsOf(ScriptedOperator::Kind::MensagemExpedicao);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].title, QStringLiteral("OpcaoPesoForaFaixa"));
+    EXPECT_EQ(links(QStringLiteral("10001002")), 1);
+}
+
+} // namespace
