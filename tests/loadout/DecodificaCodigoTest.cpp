@@ -86,6 +86,9 @@ TEST(DecodificaCodigoTest, BoxNumberCutWidenedByThePlantCode)
         const LayoutCampos l = layout({{QStringLiteral("NUMERO_CAIXA"), c.numero}, {QStringLiteral("CODIGO_FABRICA"), c.fabrica}});
         EXPECT_EQ(cortaNumeroCaixa(c.codigo, l, c.imprime), c.esperado)
             << c.codigo.toStdString() << " @" << c.numero.posicao << '+' << c.numero.qtdDigitos << " imprime " << c.imprime;
+        // The entry cut takes the same number, so the read routine's cut of it can succeed.
+        if (c.esperado && c.numero.posicao == 3)
+            EXPECT_EQ(cortaEntrada(c.codigo, l, c.imprime), *c.esperado) << c.codigo.toStdString();
     }
 }
 
