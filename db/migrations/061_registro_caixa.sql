@@ -270,8 +270,9 @@ END
 $$;
 
 -- The registration block of a read: the box link (its id taken by the caller from
--- KORVA_VEN.SQ_ITEM_PEDIDO_LOTE), the item's totals and, with p_encerra = 1, the item closed
--- (and a triangular export's reception marked when its last item closes). With
+-- KORVA_VEN.SQ_ITEM_PEDIDO_LOTE), the item's totals and, with p_encerra = 1 or when the box
+-- completes the item, the item closed (and a triangular export's reception marked when its last
+-- item closes). With
 -- p_lendo_gancheira = 1 (a weighing of several labels) the box's total tare is zeroed. Commits
 -- nothing. A box another session linked first raises SQLSTATE 23505 (see the link triggers).
 CREATE OR REPLACE FUNCTION KORVA_VEN.PKG_ITEM_PEDIDO_LOTE_REGISTRA(
@@ -299,6 +300,14 @@ BEGIN
       UPDATE KORVA_PCP.LOTE_ENTRADA SET TARA_TOTAL = 0 WHERE ID_LOTE_ENTRADA = v_id_lote_entrada;
     END IF;
     PERFORM KORVA_VEN.PKG_ITEM_PEDIDO_LOTE_ATUALIZA_ITEM_PEDIDO(p_sequencial_item_pedido, 1);
+    -- an item the box completes is closed with it
+    IF p_encerra = 0 AND EXISTS (
+         SELECT 1 FROM KORVA_VEN.ITEM_PEDIDO i JOIN KORVA_VEN.PRODUTO pr ON pr.SEQUENCIAL_PRODUTO = i.SEQUENCIAL_PRODUTO
+          WHERE i.SEQUENCIAL_ITEM_PEDIDO = p_sequencial_item_pedido AND i.EXPEDIDO = 0
+            AND i.QUANTIDADE - CASE WHEN pr.TIPO_UNIDADE_MEDIDA = 'U' THEN coalesce(i.QUANTIDADE_EXPEDIDO, 0)
+                                    ELSE coalesce(i.QUANTIDADE_PESO, 0) END <= 0) THEN
+      p_encerra := 1;
+    END IF;
   END IF;
   IF p_encerra = 1 THEN
     UPDATE KORVA_VEN.ITEM_PEDIDO SET EXPEDIDO = 1 WHERE SEQUENCIAL_ITEM_PEDIDO = p_sequencial_item_pedido;

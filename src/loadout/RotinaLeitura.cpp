@@ -1194,11 +1194,14 @@ bool RotinaLeitura::Impl::registra(bool aceita, bool encerra)
         if (erro.sqlState() != QLatin1String("23505") || !aceita)
             throw;
         idInserido = 0;
-        if (!propria)
+        e.vErro = true;
+        // A weighing's transaction is spoilt by the failed insert: its owner rolls it back.
+        if (!propria) {
             e.GravaTransacao(false);
+            return false;
+        }
         if (abreNumeroCaixa(numeroCaixa))
             mensagemJaExpedido();
-        e.vErro = true;
         return false;
     }
     aposRegistro(aceita);
