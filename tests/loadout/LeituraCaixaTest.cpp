@@ -3,8 +3,11 @@
 // exchanged for a substitute, and the entry paths (code field and serial reader packet).
 #include "LeituraFixture.h"
 
+#include "loads/TF_Verifica_Senha.h"
+
 #include <QLabel>
 #include <QTableWidget>
+#include <QtTest/QTest>
 
 using namespace korva;
 using korva::test::ScriptedOperator;
@@ -163,6 +166,70 @@ TEST_F(LeituraCaixaTest, QuantityDecisionClosesTheItemInTheSameTransaction)
         }
         EXPECT_EQ(links(numero), c.links);
         EXPECT_EQ(itemCampo(item, "EXPEDIDO").toInt(), c.expedido);
+    }
+}
+
+// An item that already has all it asked for: the operator may cancel, or a supervisor with the
+// right to close items releases the box (logged under the supervisor's name) and the weight-range
+// options decide; a user without the right is refused.
+TEST_F(LeituraCaixaTest, ShippedItemTakesABoxOnlyWithASupervisorsRelease)
+{
+    auto &tdb = korva::test::TestDatabase::instance();
+    const QString senhaSupervisor = tdb.ensureUser(QStringLiteral("leit_t_supervisor"));
+    const QString senhaOperador = tdb.ensureUser(QStringLiteral("leit_t_operador"));
+    planta.sql(QStringLiteral("INSERT INTO KORVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, ENCERRAR_ITEM_EXPEDICAO) "
+                              "VALUES ($1, 'Supervisor', 'leit_t_supervisor', 1), ($2, 'Operador', 'leit_t_operador', 0)"),
+               {planta.proximo(), planta.proximo()});
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.ITEM_PEDIDO SET EXPEDIDO = 1 WHERE SEQUENCIAL_ITEM_PEDIDO = $1"), {item});
+    auto assina = [](const QString &usuario, const QString &senha) {
+        return [usuario, senha](QWidget *janela) {
+            auto *dlg = qobject_cast<loads::TF_Verifica_Senha *>(janela);
+            if (!dlg)
+                return 0;
+            dlg->Usuario->setText(usuario);
+            dlg->Senha->setFocus();
+            QTest::keyClicks(dlg->Senha, senha);
+            QTest::keyClick(dlg->Senha, Qt::Key_Return);
+            return 0;
+        };
+    };
+    struct Caso { bool libera; QString usuario, senha; int opcao; int links; const char *log; };
+    const Caso casos[] = {
+        {false, {}, {}, 0, 0, nullptr},
+        {true, QStringLiteral("leit_t_operador"), senhaOperador, 0, 0, nullptr},
+        {true, QStringLiteral("leit_t_supervisor"), senhaSupervisor, 0, 0, "(LIBERACAO) - PRODUTO : "},
+        {true, QStringLiteral("leit_t_supervisor"), senhaSupervisor, 3, 1, "(LIBERACAO) - PRODUTO : "},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.usuario.toStdString() + " opcao " + std::to_string(c.opcao));
+        planta.sql(QStringLiteral("DELETE FROM KORVA_VEN.ITEM_PEDIDO_LOG WHERE SEQUENCIAL_ITEM_PEDIDO = $1"), {item});
+        const QString numero = caixa();
+        ScriptedOperator op;
+        op.answerOption(c.libera ? 1 : 0);
+        if (c.libera) {
+            op.onModal(assina(c.usuario, c.senha));
+            op.answerOption(c.opcao);
+        }
+        auto tela = abreTela();
+        le(*tela, numero);
+        EXPECT_EQ(mensagens(op).front().title, QStringLiteral("OpcaoQuantidadeAtingida"));
+        EXPECT_EQ(links(numero), c.links);
+        EXPECT_EQ(itemCampo(item, "EXPEDIDO").toInt(), 1);
+        const QStringList l = logs(item);
+        if (c.log) {
+            ASSERT_EQ(l.size(), 1);
+            EXPECT_TRUE(l[0].startsWith(QString::fromUtf8(c.log)));
+            EXPECT_EQ(planta.sql(QStringLiteral("SELECT USERNAME || '/' || LIBERACAO FROM KORVA_VEN.ITEM_PEDIDO_LOG "
+                                                "WHERE SEQUENCIAL_ITEM_PEDIDO = $1"), {item}).toString().toLower(),
+                      QStringLiteral("leit_t_supervisor/1"));
+        } else {
+            EXPECT_TRUE(l.isEmpty());
+        }
+        const auto erros = op.callsOf(ScriptedOperator::Kind::Message);
+        const bool semDireito = c.usuario == QLatin1String("leit_t_operador");
+        ASSERT_EQ(erros.size(), semDireito ? 1u : 0u);
+        if (semDireito)
+            EXPECT_EQ(erros[0].text, QStringLiteral("Usuário não tem permissão para executar essa operação!"));
     }
 }
 
