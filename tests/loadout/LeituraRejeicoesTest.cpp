@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <functional>
+#include <ostream>
 #include <vector>
 
 using namespace korva;
@@ -173,6 +174,11 @@ Esperado aceita(const QString &codigo)
 std::string nomeDoCaso(const ::testing::TestParamInfo<Caso> &info)
 {
     return info.param.nome;
+}
+
+void PrintTo(const Caso &caso, std::ostream *os)
+{
+    *os << caso.nome;
 }
 
 const QString textoDevolucao = QStringLiteral(
