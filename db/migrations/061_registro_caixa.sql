@@ -269,35 +269,55 @@ BEGIN
 END
 $$;
 
--- The registration block of a read: the box link (its id taken by the caller from
--- KORVA_VEN.SQ_ITEM_PEDIDO_LOTE), the item's totals and, with p_encerra = 1 or when the box
--- completes the item, the item closed (and a triangular export's reception marked when its last
--- item closes). With
--- p_lendo_gancheira = 1 (a weighing of several labels) the box's total tare is zeroed. Commits
--- nothing. A box another session linked first raises SQLSTATE 23505 (see the link triggers).
+-- The registration block of a read, one call that is all or nothing: the box link (its id taken
+-- from KORVA_VEN.SQ_ITEM_PEDIDO_LOTE), the item's totals, the item closed with p_encerra = 1 or
+-- when the box completes it (and a triangular export's reception marked when its last item
+-- closes), the shipped weight of a carcass weighed at shipping (p_peso_expedido, written in
+-- replication mode), the product-exchange log (p_log_troca), the shelf place the box leaves and
+-- the pallet that dismantles itself (p_pallet_desmontar). With p_lendo_gancheira = 1 (a weighing
+-- of several labels) the box's total tare is zeroed. Commits nothing: the caller's transaction
+-- (the screen's own, or a weighing's) does. A box another session linked first raises SQLSTATE
+-- 23505 (see the link triggers).
 CREATE OR REPLACE FUNCTION KORVA_VEN.PKG_ITEM_PEDIDO_LOTE_REGISTRA(
-  p_id_item_pedido_lote numeric, p_sequencial_item_pedido numeric, p_numero_caixa text, p_peso numeric,
+  p_sequencial_item_pedido numeric, p_numero_caixa text, p_peso numeric,
   p_data_producao timestamp, p_sequencial_produto numeric, p_quantidade numeric, p_codigo_almoxarifado numeric,
   p_importado numeric, p_nome_terminal text, p_id_item_pedido_lote_capote numeric, p_tara numeric,
-  p_aceita numeric, p_encerra numeric, p_lendo_gancheira numeric, p_id_item_prateleira numeric)
+  p_aceita numeric, p_encerra numeric, p_lendo_gancheira numeric, p_id_item_prateleira numeric,
+  p_peso_expedido numeric, p_log_troca text, p_pallet_desmontar numeric)
 RETURNS numeric
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
+  v_id              numeric;
   v_id_lote_entrada numeric;
 BEGIN
   IF p_aceita = 1 THEN
+    v_id := nextval('KORVA_VEN.SQ_ITEM_PEDIDO_LOTE');
     INSERT INTO KORVA_VEN.ITEM_PEDIDO_LOTE
       (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, ID_LOTE, NUMERO_CAIXA, PESO, DATA_PRODUCAO, SEQUENCIAL_PRODUTO,
        QUANTIDADE, DATA_MOVIMENTACAO, CODIGO_ALMOXARIFADO, IMPORTADO, ID_REGISTRO_ABATE_CAPOTE, NOME_TERMINAL,
        ID_ITEM_PEDIDO_LOTE_CAPOTE, TARA, ID_ITEM_PRATELEIRA)
     VALUES
-      (p_id_item_pedido_lote, p_sequencial_item_pedido, p_numero_caixa, p_numero_caixa, coalesce(p_peso, 0), p_data_producao,
+      (v_id, p_sequencial_item_pedido, p_numero_caixa, p_numero_caixa, coalesce(p_peso, 0), p_data_producao,
        p_sequencial_produto, coalesce(p_quantidade, 1), localtimestamp, p_codigo_almoxarifado, coalesce(p_importado, 0),
        (SELECT min(t.ID_REGISTRO_ABATE) FROM KORVA_VEN.ITEM_PEDIDO_LOTE_QUARTEIO_TMP t),
        p_nome_terminal, p_id_item_pedido_lote_capote, coalesce(p_tara, 0), p_id_item_prateleira)
     RETURNING ID_LOTE_ENTRADA INTO v_id_lote_entrada;
     IF p_lendo_gancheira = 1 AND v_id_lote_entrada IS NOT NULL THEN
       UPDATE KORVA_PCP.LOTE_ENTRADA SET TARA_TOTAL = 0 WHERE ID_LOTE_ENTRADA = v_id_lote_entrada;
+    END IF;
+    IF p_peso_expedido IS NOT NULL AND v_id_lote_entrada IS NOT NULL THEN
+      PERFORM KORVA.PKG_RPL_ENABLE_REPLICATION_MODE();
+      UPDATE KORVA_PCP.LOTE_ENTRADA SET PESO_EXPEDIDO = p_peso_expedido, PESO_BASE_QUEBRA = p_peso_expedido
+       WHERE ID_LOTE_ENTRADA = v_id_lote_entrada;
+      PERFORM KORVA.PKG_RPL_DISABLE_REPLICATION_MODE();
+    END IF;
+    IF p_log_troca IS NOT NULL THEN
+      INSERT INTO KORVA_VEN.ITEM_PEDIDO_LOG (SEQUENCIAL_ITEM_PEDIDO, DATA, USERNAME, DESCRICAO, LIBERACAO)
+      VALUES (p_sequencial_item_pedido, localtimestamp, upper(session_user::text), p_log_troca, 0);
+    END IF;
+    IF p_id_item_prateleira IS NOT NULL THEN
+      UPDATE KORVA_PCP.ITEM_PRATELEIRA SET DATA_MOVIMENTACAO = localtimestamp, USUARIO_MOVIMENTACAO = session_user
+       WHERE ID_ITEM_PRATELEIRA = p_id_item_prateleira;
     END IF;
     PERFORM KORVA_VEN.PKG_ITEM_PEDIDO_LOTE_ATUALIZA_ITEM_PEDIDO(p_sequencial_item_pedido, 1);
     -- an item the box completes is closed with it
@@ -319,6 +339,19 @@ BEGIN
       PERFORM KORVA_VEN.PKG_ITEM_PEDIDO_LOTE_SET_RECEPCAO_TRIANGULAR(1);
     END IF;
   END IF;
-  RETURN CASE WHEN p_aceita = 1 THEN p_id_item_pedido_lote END;
+  IF p_aceita = 1 AND p_pallet_desmontar IS NOT NULL THEN
+    BEGIN
+      PERFORM KORVA_PCP.PKG_PALLET_DESMONTAR_PALLET(p_pallet_desmontar, 1);
+    EXCEPTION WHEN OTHERS THEN
+      DECLARE
+        v_estado text;
+        v_texto  text;
+      BEGIN
+        GET STACKED DIAGNOSTICS v_estado = RETURNED_SQLSTATE, v_texto = MESSAGE_TEXT;
+        RAISE EXCEPTION USING ERRCODE = v_estado, MESSAGE = v_texto || chr(13) || 'Desmontagem de Pallet comprometida.';
+      END;
+    END;
+  END IF;
+  RETURN v_id;
 END
 $$;

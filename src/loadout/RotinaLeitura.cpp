@@ -130,7 +130,10 @@ const char *const sqlCaixa =
     "           AND (rs.CODIGO_CLIENTE IS NULL OR rs.CODIGO_CLIENTE = :CODIGO_CLIENTE) "
     "           AND (rs.SEQUENCIAL_PRODUTO IS NULL OR rs.SEQUENCIAL_PRODUTO = le.SEQUENCIAL_PRODUTO) "
     "           AND (rs.SEQUENCIAL_CATEGORIA_PEDIDO IS NULL OR rs.SEQUENCIAL_CATEGORIA_PEDIDO = :SEQUENCIAL_CATEGORIA_PEDIDO) "
-    "         LIMIT 1) AS SIF_RESTRITO "
+    "         LIMIT 1) AS SIF_RESTRITO, "
+    "       localtimestamp AS AGORA, "
+    "       EXISTS (SELECT 1 FROM KORVA_PCP.PARALISACAO pa WHERE pa.SEQUENCIAL_ROMANEIO = :ROMANEIO AND pa.DATA_FINAL IS NULL) "
+    "         AS PARALISACAO_ABERTA "
     "  FROM KORVA_PCP.LOTE_ENTRADA le "
     "  JOIN KORVA_MAT.ALMOXARIFADO a ON a.CODIGO_ALMOXARIFADO = le.CODIGO_ALMOXARIFADO "
     "  JOIN KORVA_VEN.PRODUTO pr ON pr.SEQUENCIAL_PRODUTO = le.SEQUENCIAL_PRODUTO "
@@ -173,7 +176,8 @@ const char *const sqlItemLeitura =
     "       pr.CODIGO_PRODUTO, pr.DESCRICAO AS DESCRICAO_PRODUTO, coalesce(pr.PESO_BRUTO, 0) AS PESO_BRUTO, "
     "       coalesce(pr.ROMANEIO_COMPOSICAO, 0) AS ROMANEIO_COMPOSICAO, "
     "       (SELECT min(c.DATA_INICIAL) FROM KORVA_VEN.CRITERIO_EXPEDICAO c "
-    "         WHERE c.SEQUENCIAL_ITEM_PEDIDO = i.SEQUENCIAL_ITEM_PEDIDO AND c.CRITERIO = 'P') AS DATA_CRITERIO "
+    "         WHERE c.SEQUENCIAL_ITEM_PEDIDO = i.SEQUENCIAL_ITEM_PEDIDO AND c.CRITERIO = 'P') AS DATA_CRITERIO, "
+    "       (SELECT count(*) FROM KORVA_VEN.CRITERIO_EXPEDICAO c WHERE c.SEQUENCIAL_ITEM_PEDIDO = i.SEQUENCIAL_ITEM_PEDIDO) AS CRITERIOS "
     "  FROM (%1) q "
     "  JOIN KORVA_VEN.ITEM_PEDIDO i ON i.SEQUENCIAL_ITEM_PEDIDO = q.SEQUENCIAL_ITEM_PEDIDO "
     "  JOIN KORVA_VEN.PRODUTO pr ON pr.SEQUENCIAL_PRODUTO = i.SEQUENCIAL_PRODUTO "
@@ -208,7 +212,11 @@ const char *const sqlProdutoLeitura =
     "       EXISTS (SELECT 1 FROM KORVA_VEN.LIBERACAO_PEPS lp WHERE lp.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO "
     "                  AND lp.SEQUENCIAL_PRODUTO = pr.SEQUENCIAL_PRODUTO) AS LIBERACAO_PEPS, "
     "       EXISTS (SELECT 1 FROM KORVA_VEN.LIBERACAO_VENCIDOS lv WHERE lv.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO "
-    "                  AND lv.SEQUENCIAL_PRODUTO = pr.SEQUENCIAL_PRODUTO) AS LIBERACAO_VENCIDOS "
+    "                  AND lv.SEQUENCIAL_PRODUTO = pr.SEQUENCIAL_PRODUTO) AS LIBERACAO_VENCIDOS, "
+    "       EXISTS (SELECT 1 FROM KORVA_VEN.CAMPANHA_FIFO_ITEM ci "
+    "                 JOIN KORVA_VEN.CAMPANHA_FIFO cf ON cf.ID_CAMPANHA_FIFO = ci.ID_CAMPANHA_FIFO "
+    "                WHERE ci.SEQUENCIAL_PRODUTO = pr.SEQUENCIAL_PRODUTO AND cf.CODIGO_EMPRESA = :CODIGO_EMPRESA "
+    "                  AND cf.DATA_VIGENCIA_FINAL >= date_trunc('day', localtimestamp)) AS TEM_CAMPANHA "
     "  FROM KORVA_VEN.PRODUTO pr "
     "  LEFT JOIN KORVA_VEN.LINHA ln ON ln.SEQUENCIAL_LINHA = pr.SEQUENCIAL_LINHA "
     "  LEFT JOIN KORVA_FIN.CLIENTE c ON c.CODIGO_CLIENTE = :CODIGO_CLIENTE "
@@ -250,13 +258,17 @@ struct RotinaLeitura::Impl {
           qItem(e.conexao(), s(sqlItemLeitura).arg(EstadoDetalhe::sqlLocalizaItem())),
           qSemelhante(e.conexao(), s(sqlItemSemelhante)),
           qProduto(e.conexao(), s(sqlProdutoLeitura)),
-          qCriterios(e.conexao(), s(sqlCriterios))
+          qCriterios(e.conexao(), s(sqlCriterios)),
+          qRegistra(e.conexao(), QStringLiteral(
+              "SELECT /*PRG #7843*/ KORVA_VEN.PKG_ITEM_PEDIDO_LOTE_REGISTRA(:ITEM, :CAIXA, :PESO, :DATA_PRODUCAO, :PRODUTO, "
+              "  :QUANTIDADE, :ALMOX, :IMPORTADO, :TERMINAL, :CAPOTE, :TARA, :ACEITA, :ENCERRA, :GANCHEIRA, :PRATELEIRA, "
+              "  :PESO_EXPEDIDO, :LOG_TROCA, :PALLET) AS ID"))
     {
     }
 
     EstadoDetalhe &e;
     TelaLeitura &tela;
-    db::Query qNumeroCaixa, qCaixa, qItem, qSemelhante, qProduto, qCriterios;
+    db::Query qNumeroCaixa, qCaixa, qItem, qSemelhante, qProduto, qCriterios, qRegistra;
 
     // What does not change while one code is being read: asked once per entry, not per use.
     struct Cache {
@@ -374,6 +386,7 @@ struct RotinaLeitura::Impl {
         qProduto.bind(QStringLiteral("CODIGO_PRODUTO"), codigo);
         qProduto.bind(QStringLiteral("SEQUENCIAL_PEDIDO"), e.pedido(QStringLiteral("SEQUENCIAL_PEDIDO")));
         qProduto.bind(QStringLiteral("CODIGO_CLIENTE"), e.pedido(QStringLiteral("CODIGO_CLIENTE")));
+        qProduto.bind(QStringLiteral("CODIGO_EMPRESA"), e.empresa());
         qProduto.open();
         return !qProduto.isEmpty();
     }
@@ -439,8 +452,11 @@ void RotinaLeitura::Impl::processa()
     qCaixa.bind(QStringLiteral("CODIGO_EMPRESA"), e.empresa());
     qCaixa.bind(QStringLiteral("CODIGO_CLIENTE"), e.pedido(QStringLiteral("CODIGO_CLIENTE")));
     qCaixa.bind(QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), e.pedido(QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO")));
+    qCaixa.bind(QStringLiteral("ROMANEIO"), e.romaneio());
     qCaixa.open();
     const bool existe = !qCaixa.isEmpty();
+    if (existe && cache.ativo)
+        cache.hoje = caixa("AGORA").toDate();
     caixaAchada = existe && db::nz(caixa("DA_EMPRESA")) == 1;
 
     // 3. The return of an outgoing invoice takes only the boxes its physical reception brought back.
@@ -471,7 +487,7 @@ void RotinaLeitura::Impl::processa()
         throw FimLeitura{};
     }
     // 7. An open stoppage of the load ends with this read.
-    {
+    if (!existe || caixa("PARALISACAO_ABERTA").toBool()) {
         db::Query q(e.conexao(), QStringLiteral(
             "UPDATE /*PRG #7843*/ KORVA_PCP.PARALISACAO SET DATA_FINAL = :DATA_FINAL "
             " WHERE SEQUENCIAL_ROMANEIO = :ROMANEIO AND DATA_FINAL IS NULL"));
@@ -870,7 +886,7 @@ void RotinaLeitura::Impl::verificaPeps()
         }
     }
     // 28. FIFO campaigns reserve boxes for their own orders.
-    if (caixaAchada && db::nz(itemLido("ID_CAMPANHA_FIFO")) == 0) {
+    if (caixaAchada && db::nz(itemLido("ID_CAMPANHA_FIFO")) == 0 && produto("TEM_CAMPANHA").toBool()) {
         db::Query q(e.conexao(), QStringLiteral("SELECT /*PRG #7843*/ KORVA_VEN.VERIFICA_CAMPANHA_FIFO(:CAIXA, :PRODUTO, :EMPRESA) AS M"));
         q.bind(QStringLiteral("CAIXA"), caixa("ID_LOTE_ENTRADA")).bind(QStringLiteral("PRODUTO"), caixa("SEQUENCIAL_PRODUTO"));
         q.bind(QStringLiteral("EMPRESA"), e.empresa()).open();
@@ -897,12 +913,14 @@ void RotinaLeitura::Impl::verificaCriterios()
                         .arg(dataProducao.toString(QStringLiteral("dd/MM/yyyy")), validadeItem.toString(QStringLiteral("dd/MM/yyyy"))),
                     25, true);
         qCriterios.close();
-        qCriterios.bind(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"), itemLeitura);
-        qCriterios.bind(QStringLiteral("DATA_PRODUCAO"), dataProducao);
-        qCriterios.bind(QStringLiteral("DATA_VALIDADE"), dataValidade);
-        qCriterios.bind(QStringLiteral("NUMERO_LOTE"), numeroLote);
-        qCriterios.open();
-        if (!qCriterios.isEmpty()) {
+        if (db::nz(itemLido("CRITERIOS")) > 0) {
+            qCriterios.bind(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"), itemLeitura);
+            qCriterios.bind(QStringLiteral("DATA_PRODUCAO"), dataProducao);
+            qCriterios.bind(QStringLiteral("DATA_VALIDADE"), dataValidade);
+            qCriterios.bind(QStringLiteral("NUMERO_LOTE"), numeroLote);
+            qCriterios.open();
+        }
+        if (qCriterios.isOpen() && !qCriterios.isEmpty()) {
             bool dentro = false;
             QString primeiro;
             for (qCriterios.first(); !qCriterios.eof(); qCriterios.next()) {
@@ -1000,7 +1018,7 @@ void RotinaLeitura::Impl::decide()
     const bool expedido = db::nz(itemLido("EXPEDIDO")) == 1;
     const QString produtoItem = inteiro(itemLido("CODIGO_PRODUTO"));
     const QString numeroPedido = inteiro(itemLido("NUMERO_PEDIDO"));
-    const QString usuario = host::UsuarioBanco();
+    auto usuario = [] { return host::UsuarioBanco(); };
     auto fim = [&](bool gravado) {
         e.GravaTransacao(gravado);
         e.CodBarra.clear();
@@ -1010,7 +1028,7 @@ void RotinaLeitura::Impl::decide()
         if (opcao == 1) {
             registra(false, true);
             e.AdicionaLogItemPedido(QStringLiteral("(ENCERRAMENTO) - PRODUTO : %1 - PEDIDO : %2").arg(produtoItem, numeroPedido),
-                                    usuario, 0, itemLeitura);
+                                    usuario(), 0, itemLeitura);
             fim(false);
         }
         if (opcao == 3) {
@@ -1018,7 +1036,7 @@ void RotinaLeitura::Impl::decide()
             if (gravado)
                 e.AdicionaLogItemPedido(QStringLiteral("(PESO FORA DA FAIXA) - PRODUTO : %1 - PEDIDO : %2 - PESO_MEDIO : %3 - PESO : %4")
                                             .arg(produtoItem, numeroPedido, numero(g, 3), numero(this->peso, 3)),
-                                        usuario, 0, itemLeitura);
+                                        usuario(), 0, itemLeitura);
             fim(gravado);
         }
         fim(false);
@@ -1179,8 +1197,9 @@ bool RotinaLeitura::Impl::registra(bool aceita, bool encerra)
                                      "de expedir!").arg(inteiro(itemLido("NUMERO_PEDIDO"))),
                       20, true);
 
-    // The writes: in the weighing's transaction when one is open, else in one of our own that
-    // commits before the screen is refreshed. A box another dock linked first refuses the read.
+    // The writes are one call: inside a weighing's transaction they belong to it; otherwise they
+    // get a transaction of their own, committed by this screen before it is refreshed (a dock
+    // that dies before the commit leaves nothing). A box another dock linked first refuses the read.
     const bool propria = !e.conexao().inTransaction();
     try {
         if (propria) {
@@ -1212,70 +1231,37 @@ void RotinaLeitura::Impl::registraNoBanco(bool aceita, bool encerra)
 {
     const bool pesagemMultipla = e.pesandoGancheira || e.multiplas_etiquetas || e.vLendoPalletTendal
                                  || e.vExpedidoPesandoCapoteSemEtiqueta;
-    // Row 1, 2 and 9: the link, the item's totals, the item closed when asked or when complete.
-    db::Query q(e.conexao(), QStringLiteral(
-        "SELECT /*PRG #7843*/ KORVA_VEN.PKG_ITEM_PEDIDO_LOTE_REGISTRA(nextval('KORVA_VEN.SQ_ITEM_PEDIDO_LOTE'), "
-        "  :ITEM, :CAIXA, :PESO, :DATA_PRODUCAO, :PRODUTO, :QUANTIDADE, :ALMOX, :IMPORTADO, :TERMINAL, :CAPOTE, :TARA, "
-        "  :ACEITA, :ENCERRA, :GANCHEIRA, :PRATELEIRA) AS ID"));
     double quantidade = 1;
     if (!caixaAchada)
         quantidade = std::max(1.0, e.xquantidade);
     else if (db::nz(caixa("APURACAO_QUANTIDADE_EXPEDIDA")) == 1)
         quantidade = db::nz(caixa("QUANTIDADE"));
-    double almox = almoxarifado > 0 ? almoxarifado : 0;
-    q.bind(QStringLiteral("ITEM"), itemLeitura);
-    q.bind(QStringLiteral("CAIXA"), numeroCaixa);
-    q.bind(QStringLiteral("PESO"), peso);
-    q.bind(QStringLiteral("DATA_PRODUCAO"), dataProducao.isValid() ? QVariant(QDateTime(dataProducao, QTime(0, 0))) : QVariant());
-    q.bind(QStringLiteral("PRODUTO"), trocaProduto ? produtoTroca : (sequencialProduto > 0 ? QVariant(sequencialProduto) : QVariant()));
-    q.bind(QStringLiteral("QUANTIDADE"), quantidade);
-    q.bind(QStringLiteral("ALMOX"), almox > 0 ? QVariant(almox) : QVariant());
-    q.bind(QStringLiteral("IMPORTADO"), e.ArquivoImportacao ? 1 : 0);
-    q.bind(QStringLiteral("TERMINAL"), e.nomeTerminal);
-    q.bind(QStringLiteral("CAPOTE"), QVariant());
-    q.bind(QStringLiteral("TARA"), e.valorTara);
-    q.bind(QStringLiteral("ACEITA"), aceita ? 1 : 0);
-    q.bind(QStringLiteral("ENCERRA"), encerra ? 1 : 0);
-    q.bind(QStringLiteral("GANCHEIRA"), pesagemMultipla ? 1 : 0);
-    q.bind(QStringLiteral("PRATELEIRA"), caixaAchada ? caixa("ID_ITEM_PRATELEIRA") : QVariant());
-    q.open();
-    idInserido = aceita ? q.number(QStringLiteral("ID")) : 0;
-    if (!aceita)
-        return;
-    // Row 4: the shipped weight of a carcass weighed at shipping.
-    if (pesoExpedidoPendente && e.v_confirma_peso_expedicao == 1) {
-        db::Query w(e.conexao(), QStringLiteral(
-            "SELECT /*PRG #7843*/ KORVA.PKG_RPL_ENABLE_REPLICATION_MODE(); "));
-        w.exec();
-        db::Query u(e.conexao(), QStringLiteral(
-            "UPDATE /*PRG #7843*/ KORVA_PCP.LOTE_ENTRADA SET PESO_EXPEDIDO = :PESO, PESO_BASE_QUEBRA = :PESO "
-            " WHERE ID_LOTE_ENTRADA = :ID"));
-        u.bind(QStringLiteral("PESO"), *pesoExpedidoPendente).bind(QStringLiteral("ID"), caixa("ID_LOTE_ENTRADA")).exec();
-        db::Query w2(e.conexao(), QStringLiteral("SELECT /*PRG #7843*/ KORVA.PKG_RPL_DISABLE_REPLICATION_MODE()"));
-        w2.exec();
-    }
-    // Row 5: a product exchange is logged with the link.
+    QVariant logTroca;
     if (trocaProduto)
-        e.AdicionaLogItemPedido(QStringLiteral("(TROCA PRODUTO) - PRODUTO PEDIDO : %1 - PRODUTO EXPEDIDO : %2 - PEDIDO : %3")
-                                    .arg(inteiro(itemLido("CODIGO_PRODUTO")), inteiro(produto("CODIGO_PRODUTO")),
-                                         inteiro(itemLido("NUMERO_PEDIDO"))),
-                                host::UsuarioBanco(), 0, itemLeitura);
-    // Row 7: the shelf place the box leaves.
-    if (caixaAchada && !caixa("ID_ITEM_PRATELEIRA").isNull()) {
-        db::Query p(e.conexao(), QStringLiteral(
-            "UPDATE /*PRG #7843*/ KORVA_PCP.ITEM_PRATELEIRA SET DATA_MOVIMENTACAO = localtimestamp, "
-            "       USUARIO_MOVIMENTACAO = session_user WHERE ID_ITEM_PRATELEIRA = :ID"));
-        p.bind(QStringLiteral("ID"), caixa("ID_ITEM_PRATELEIRA")).exec();
-    }
-    // Row 8: a pallet that dismantles itself when one of its boxes ships, in the same transaction.
-    if (caixaAchada && !caixa("PALLET_DESMONTAR").isNull()) {
-        try {
-            db::Query p(e.conexao(), QStringLiteral("SELECT /*PRG #7843*/ KORVA_PCP.PKG_PALLET_DESMONTAR_PALLET(:PALLET, 1)"));
-            p.bind(QStringLiteral("PALLET"), caixa("PALLET_DESMONTAR")).exec();
-        } catch (const db::DbError &erro) {
-            throw db::DbError(erro.message() + QStringLiteral("\rDesmontagem de Pallet comprometida."), erro.sqlState());
-        }
-    }
+        logTroca = QStringLiteral("(TROCA PRODUTO) - PRODUTO PEDIDO : %1 - PRODUTO EXPEDIDO : %2 - PEDIDO : %3")
+                       .arg(inteiro(itemLido("CODIGO_PRODUTO")), inteiro(produto("CODIGO_PRODUTO")), inteiro(itemLido("NUMERO_PEDIDO")));
+    qRegistra.close();
+    qRegistra.bind(QStringLiteral("ITEM"), itemLeitura);
+    qRegistra.bind(QStringLiteral("CAIXA"), numeroCaixa);
+    qRegistra.bind(QStringLiteral("PESO"), peso);
+    qRegistra.bind(QStringLiteral("DATA_PRODUCAO"), dataProducao.isValid() ? QVariant(QDateTime(dataProducao, QTime(0, 0))) : QVariant());
+    qRegistra.bind(QStringLiteral("PRODUTO"), trocaProduto ? produtoTroca : (sequencialProduto > 0 ? QVariant(sequencialProduto) : QVariant()));
+    qRegistra.bind(QStringLiteral("QUANTIDADE"), quantidade);
+    qRegistra.bind(QStringLiteral("ALMOX"), almoxarifado > 0 ? QVariant(almoxarifado) : QVariant());
+    qRegistra.bind(QStringLiteral("IMPORTADO"), e.ArquivoImportacao ? 1 : 0);
+    qRegistra.bind(QStringLiteral("TERMINAL"), e.nomeTerminal);
+    qRegistra.bind(QStringLiteral("CAPOTE"), QVariant());
+    qRegistra.bind(QStringLiteral("TARA"), e.valorTara);
+    qRegistra.bind(QStringLiteral("ACEITA"), aceita ? 1 : 0);
+    qRegistra.bind(QStringLiteral("ENCERRA"), encerra ? 1 : 0);
+    qRegistra.bind(QStringLiteral("GANCHEIRA"), pesagemMultipla ? 1 : 0);
+    qRegistra.bind(QStringLiteral("PRATELEIRA"), caixaAchada ? caixa("ID_ITEM_PRATELEIRA") : QVariant());
+    qRegistra.bind(QStringLiteral("PESO_EXPEDIDO"),
+                   pesoExpedidoPendente && e.v_confirma_peso_expedicao == 1 ? QVariant(*pesoExpedidoPendente) : QVariant());
+    qRegistra.bind(QStringLiteral("LOG_TROCA"), logTroca);
+    qRegistra.bind(QStringLiteral("PALLET"), caixaAchada ? caixa("PALLET_DESMONTAR") : QVariant());
+    qRegistra.open();
+    idInserido = aceita ? qRegistra.number(QStringLiteral("ID")) : 0;
 }
 
 void RotinaLeitura::Impl::aposRegistro(bool aceita)
@@ -1298,7 +1284,9 @@ void RotinaLeitura::Impl::aposRegistro(bool aceita)
         FuncaoIndisponivel(QStringLiteral("impressão da etiqueta do cliente"));
     tela.atualizaPedidos(pedido);
     e.CodigoComposicao.clear();
-    tela.atualizaTotalizacao();
+    // The items' refresh brought the totals with it, except while labels wait for a weighing.
+    if (e.LendoMultiplasEtiquetas || e.vLendoPalletTendal)
+        tela.atualizaTotalizacao();
 }
 
 // ---- Entry paths -----------------------------------------------------------------------------
@@ -1308,7 +1296,11 @@ bool RotinaLeitura::SetaItemPedido(const QString &numeroCaixa)
     EstadoDetalhe &e = d->e;
     std::unique_ptr<db::Query> proprio;
     db::Query *q = d->cache.caixa && d->cache.numeroCaixa == numeroCaixa ? d->cache.caixa.get() : nullptr;
-    if (!q) {
+    if (!q && d->cache.ativo) {
+        d->cache.numeroCaixa = numeroCaixa;
+        d->cache.caixa = LocalizaCodigoBarrasDe(numeroCaixa);
+        q = d->cache.caixa.get();
+    } else if (!q) {
         proprio = LocalizaCodigoBarrasDe(numeroCaixa);
         q = proprio.get();
     }
@@ -1473,8 +1465,9 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
         return;
     }
     // 6. The box.
-    const bool achou = e.AbreLoteEntrada(e.CodBarra.trimmed());
-    e.origemOp = achou ? EstadoDetalhe::campo(e.Q_LoteEntrada, QStringLiteral("ORIGEM_OP")).toString() : QString();
+    const db::Query *caixa = d->cache.caixa && d->cache.numeroCaixa == e.CodBarra.trimmed() ? d->cache.caixa.get() : nullptr;
+    const bool achou = caixa && !caixa->isEmpty() && caixa->number(QStringLiteral("EXPEDIDO")) == 0;
+    e.origemOp = achou ? caixa->text(QStringLiteral("ORIGEM_OP")) : QString();
     // 7. Traceability weighings.
     const bool carcaca = EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("TIPO_CLASSIFICACAO")).toString() == QLatin1String("CCO");
     if ((tela.modoBalanca() || (e.v_confirma_peso_expedicao == 1 && carcaca)) && d->vendas("UTILIZA_ETIQUETA_RAST") == 1) {

@@ -97,14 +97,15 @@ public:
     void somOK() override { t.SomOK(); }
     void atualizaPedidos(double sequencialPedido) override
     {
-        const double antes = db::nz(t.estado->pedido(QStringLiteral("SEQUENCIAL_PEDIDO")));
+        const int selecoes = t.m_selecoesPedido;
         const double item = db::nz(t.estado->item(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")));
+        // The items are reopened on the item that was current, by the order list when it
+        // selected its row again, else here.
+        t.m_itemPreferido = item;
         t.AtualizaPedidos(sequencialPedido);
-        // Same order: its items are reopened here, on the item that was current.
-        if (db::nz(t.estado->pedido(QStringLiteral("SEQUENCIAL_PEDIDO"))) == antes) {
-            t.AtualizaItens();
-            localizaItem(item);
-        }
+        if (t.m_selecoesPedido == selecoes)
+            t.AtualizaItens(item);
+        t.m_itemPreferido = 0;
     }
     void atualizaItens() override { t.AtualizaItens(); }
     void atualizaTotalizacao() override { t.AtualizaTotalizacao(); }
@@ -164,18 +165,6 @@ public:
     }
 
 private:
-    void localizaItem(double item)
-    {
-        const db::ResultModel &itens = t.estado->Q_Itens;
-        for (int r = 0; r < itens.rowCount(); ++r)
-            if (db::nz(itens.value(r, QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"))) == item) {
-                t.DBGridItens->setCurrentIndex(itens.index(r, 0));
-                if (t.estado->linhaItem != r)
-                    t.SelecionaItem(r);
-                return;
-            }
-    }
-
     TF_ExpedicaoNovoDetalhe &t;
 };
 
@@ -699,14 +688,19 @@ void TF_ExpedicaoNovoDetalhe::AtualizaTotalizacao()
     MostraTotalizacao();
 }
 
-void TF_ExpedicaoNovoDetalhe::AtualizaItens()
+void TF_ExpedicaoNovoDetalhe::AtualizaItens(double manterItem)
 {
     if (estado->LendoMultiplasEtiquetas || estado->vLendoPalletTendal)
         return;
     const QVariant local = estado->localItens(modoBalanca());
     estado->AbreItens(db::nz(estado->pedido(QStringLiteral("SEQUENCIAL_PEDIDO"))), local);
+    const double manter = manterItem != 0 ? manterItem : m_itemPreferido;
+    int linha = 0;
+    for (int r = 0; manter != 0 && r < estado->Q_Itens.rowCount(); ++r)
+        if (db::nz(estado->Q_Itens.value(r, QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"))) == manter)
+            linha = r;
     if (estado->Q_Itens.rowCount() > 0)
-        DBGridItens->setCurrentIndex(estado->Q_Itens.index(0, 0));
+        DBGridItens->setCurrentIndex(estado->Q_Itens.index(linha, 0));
     else
         SelecionaItem(-1);
     AtualizaTotalizacao();
@@ -739,6 +733,7 @@ void TF_ExpedicaoNovoDetalhe::AtualizaPedidos(double sequencialPedido)
 
 void TF_ExpedicaoNovoDetalhe::SelecionaPedido(int linha)
 {
+    ++m_selecoesPedido;
     estado->linhaPedido = linha;
     Q_PedidosAfterScroll();
 }

@@ -54,7 +54,8 @@ public:
         estado->AdicionaLogItemPedido(descricao, usuario, liberacao, item);
     }
     void AtualizaTotalizacao();
-    void AtualizaItens();
+    // Reopens the items of the current order on `manterItem` (its first item when 0 or gone).
+    void AtualizaItens(double manterItem = 0);
     void AtualizaPedidos(double sequencialPedido);
     void CarregaProdutoItem();
     void CarregaProdutoComposicao();
@@ -125,6 +126,8 @@ private:
     void toca(QSoundEffect *player, bool existe);
 
     bool m_mostrando = false;
+    int m_selecoesPedido = 0;   // order-row changes, so a refresh knows whether the items followed
+    double m_itemPreferido = 0; // the item a refresh of the items keeps current when listed
     bool m_pedidoBloqueado = false;
     QSoundEffect *PlayerOK = nullptr, *PlayerPedido = nullptr;
     bool m_somOk = false, m_somPedido = false;

@@ -228,8 +228,9 @@ TEST_F(LeituraCaixaTest, ShippedItemTakesABoxOnlyWithASupervisorsRelease)
         const auto erros = op.callsOf(ScriptedOperator::Kind::Message);
         const bool semDireito = c.usuario == QLatin1String("leit_t_operador");
         ASSERT_EQ(erros.size(), semDireito ? 1u : 0u);
-        if (semDireito)
+        if (semDireito) {
             EXPECT_EQ(erros[0].text, QStringLiteral("Usuário não tem permissão para executar essa operação!"));
+        }
     }
 }
 
