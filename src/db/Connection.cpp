@@ -28,6 +28,31 @@ void Connection::attach(PGconn *handle)
     m_owned = false;
 }
 
+QByteArray Connection::nomePreparado()
+{
+    static std::atomic<unsigned long long> proximo{0};
+    return QByteArray("korva_q") + QByteArray::number(++proximo);
+}
+
+void Connection::descartaPreparado(const QByteArray &nome)
+{
+    m_descartados.push_back(nome);
+    liberaPreparados();
+}
+
+void Connection::liberaPreparados()
+{
+    // Only between transactions: a name someone discarded already must not spoil one.
+    if (!m_conn || m_descartados.empty() || PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        return;
+    QByteArray sql;
+    for (const QByteArray &nome : m_descartados)
+        sql += "DEALLOCATE " + nome + ";";
+    m_descartados.clear();
+    countStatement();
+    PQclear(PQexec(m_conn, sql.constData()));
+}
+
 void Connection::close()
 {
     // Open queries hold results of this session: close them before the handle goes.
@@ -37,6 +62,8 @@ void Connection::close()
     if (m_conn && m_owned)
         PQfinish(m_conn);
     m_conn = nullptr;
+    ++m_sessao;
+    m_descartados.clear();
     m_owned = false;
     m_rollbackOnly = false;
 }

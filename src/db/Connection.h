@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -65,6 +66,14 @@ public:
     static long long statementsSent();
     static void countStatement();
 
+    // Server-side prepared statements of the queries: a session number that changes whenever the
+    // session does (their names are only valid in the session that prepared them), a new name,
+    // and names to deallocate once the session can run a statement again.
+    unsigned sessao() const { return m_sessao; }
+    QByteArray nomePreparado();
+    void descartaPreparado(const QByteArray &nome);
+    void liberaPreparados();
+
 private:
     PGconn *m_conn = nullptr;
     bool m_owned = false;
@@ -72,6 +81,8 @@ private:
     std::function<void(Connection &)> m_afterConnect;
     std::set<Query *> m_queries;
     bool m_rollbackOnly = false;
+    unsigned m_sessao = 1;
+    std::vector<QByteArray> m_descartados;
 };
 
 // The keywords and values of a libpq connection, built up one by one (empty values are left

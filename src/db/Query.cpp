@@ -161,13 +161,24 @@ Query::Query(Connection &db, const QString &sql) : m_db(&db)
 Query::~Query()
 {
     close();
+    descartaPreparado();
     if (m_db)
         m_db->unregisterQuery(this);
+}
+
+void Query::descartaPreparado()
+{
+    if (!m_preparado.isEmpty() && m_db && m_db->sessao() == m_sessaoPreparada)
+        m_db->descartaPreparado(m_preparado);
+    m_preparado.clear();
+    m_tiposPreparados.clear();
 }
 
 void Query::setSql(const QString &sql)
 {
     close();
+    descartaPreparado();
+    m_execucoes = 0;
     m_sql = sql;
     m_parsed = parseNamedParameters(sql);
     m_text = m_parsed.text.toUtf8();
@@ -214,9 +225,51 @@ void Query::run()
     if (!m_db)
         throw DbError(QStringLiteral("A conexão desta consulta não existe mais."));
     PGconn *conn = m_db->handle();
+    // The second run of a query prepares it: its later runs skip parsing and planning. A new
+    // session, or parameter types the prepared statement does not take, prepare it again.
+    bool preparar = ++m_execucoes >= 2;
+    for (int i = 0; preparar && i < n; ++i)
+        preparar = !params[i].binary;
+    if (preparar) {
+        bool serve = !m_preparado.isEmpty() && m_sessaoPreparada == m_db->sessao();
+        for (int i = 0; serve && i < n; ++i)
+            serve = types[i] == 0 || types[i] == m_tiposPreparados[i];
+        if (!serve && PQtransactionStatus(conn) != PQTRANS_INERROR) {
+            descartaPreparado();
+            m_db->liberaPreparados();
+            const QByteArray nome = m_db->nomePreparado();
+            Connection::countStatement();
+            PGresult *p = PQprepare(conn, nome.constData(), m_text.constData(), n, types.data());
+            try {
+                checkResult(conn, p);   // the statement's own error, as running it would give
+            } catch (...) {
+                PQclear(p);
+                throw;
+            }
+            PQclear(p);
+            m_preparado = nome;
+            m_tiposPreparados = types;
+            m_sessaoPreparada = m_db->sessao();
+            serve = true;
+        }
+        preparar = serve;
+    }
     Connection::countStatement();
-    PGresult *r = PQexecParams(conn, m_text.constData(), n, types.data(), values.data(), lengths.data(),
-                               formats.data(), 0);
+    PGresult *r = preparar
+        ? PQexecPrepared(conn, m_preparado.constData(), n, values.data(), lengths.data(), formats.data(), 0)
+        : PQexecParams(conn, m_text.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0);
+    // Someone discarded the session's prepared statements (DISCARD ALL): outside a transaction
+    // the statement is simply run again unprepared, and prepared anew next time.
+    if (preparar && PQresultStatus(r) == PGRES_FATAL_ERROR
+        && qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "26000") == 0) {
+        m_preparado.clear();
+        m_tiposPreparados.clear();
+        if (PQtransactionStatus(conn) == PQTRANS_IDLE) {
+            PQclear(r);
+            Connection::countStatement();
+            r = PQexecParams(conn, m_text.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0);
+        }
+    }
     try {
         checkResult(conn, r);
     } catch (...) {

@@ -87,6 +87,13 @@ private:
     int m_rows = 0;
     int m_row = 0;
     long long m_affected = 0;
+    // A query run again keeps its statement prepared on the server (parsed and planned once),
+    // under this name, for these parameter types, in that session of the connection.
+    int m_execucoes = 0;
+    QByteArray m_preparado;
+    std::vector<unsigned> m_tiposPreparados;
+    unsigned m_sessaoPreparada = 0;
+    void descartaPreparado();
 };
 
 } // namespace korva::db

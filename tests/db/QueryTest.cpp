@@ -289,6 +289,63 @@ TEST_F(QueryTest, LayerErrorsNameWhatIsWrong)
     }
 }
 
+// --- prepared statements ----------------------------------------------------------------------
+
+// Statements of this session prepared by the query layer.
+int preparedCount(PGconn *c)
+{
+    PGresult *r = PQexec(c, "SELECT count(*) FROM pg_prepared_statements WHERE name LIKE 'korva_q%'");
+    const int n = QByteArray(PQgetvalue(r, 0, 0)).toInt();
+    PQclear(r);
+    return n;
+}
+
+// A query run again is prepared once; values of other types, a statement error, a discarded
+// session state and a new text all still give the right answer, and nothing is left behind.
+TEST_F(QueryTest, RepeatedQueryIsPreparedOnceAndStaysRight)
+{
+    {
+        Query q(db, u"SELECT CAST(:A AS numeric) * 2 AS V, CAST(:B AS text) AS T"_s);
+        const struct { QVariant a; QVariant b; QVariant v; } runs[] = {
+            {1, u"x"_s, 2.0}, {2, u"y"_s, 4.0}, {2.25, QVariant(), 4.5}, {QVariant(), u"z"_s, QVariant()}, {7, u"w"_s, 14.0},
+        };
+        for (const auto &run : runs) {
+            q.bind(u"A"_s, run.a).bind(u"B"_s, run.b).open();
+            EXPECT_EQ(q.value(u"V"_s).isNull(), run.v.isNull());
+            if (!run.v.isNull()) {
+                EXPECT_DOUBLE_EQ(q.number(u"V"_s), run.v.toDouble());
+            }
+            EXPECT_EQ(q.text(u"T"_s), run.b.toString());
+        }
+        EXPECT_EQ(preparedCount(host), 1);   // int and numeric took one statement each, one is left
+
+        // a failing run inside a transaction reports its own error and spoils only that transaction
+        db.execRaw("BEGIN");
+        q.bind(u"A"_s, u"not a number"_s).bind(u"B"_s, u"x"_s);
+        try {
+            q.open();
+            ADD_FAILURE() << "no error";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.sqlState(), u"22P02"_s);
+        }
+        db.execRaw("ROLLBACK");
+
+        // the session's statements discarded behind the layer's back
+        PQclear(PQexec(host, "DISCARD ALL"));
+        q.bind(u"A"_s, 3).open();
+        EXPECT_DOUBLE_EQ(q.number(u"V"_s), 6.0);
+        q.bind(u"A"_s, 4).open();
+        EXPECT_DOUBLE_EQ(q.number(u"V"_s), 8.0);
+        EXPECT_EQ(preparedCount(host), 1);
+
+        q.setSql(u"SELECT CAST(:A AS integer) + 1 AS V"_s);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(q.bind(u"A"_s, i).open().number(u"V"_s), i + 1);
+        EXPECT_EQ(preparedCount(host), 1);
+    }
+    EXPECT_EQ(preparedCount(host), 0);
+}
+
 // --- connection -------------------------------------------------------------------------------
 
 TEST_F(QueryTest, AttachedHandleOutlivesClose)

@@ -87,8 +87,9 @@ TEST(DecodificaCodigoTest, BoxNumberCutWidenedByThePlantCode)
         EXPECT_EQ(cortaNumeroCaixa(c.codigo, l, c.imprime), c.esperado)
             << c.codigo.toStdString() << " @" << c.numero.posicao << '+' << c.numero.qtdDigitos << " imprime " << c.imprime;
         // The entry cut takes the same number, so the read routine's cut of it can succeed.
-        if (c.esperado && c.numero.posicao == 3)
+        if (c.esperado && c.numero.posicao == 3) {
             EXPECT_EQ(cortaEntrada(c.codigo, l, c.imprime), *c.esperado) << c.codigo.toStdString();
+        }
     }
 }
 
