@@ -303,10 +303,11 @@ const char *const sqlDadosVeiculo =
 // boxes only when asked, production surplus only when it may be shipped.
 const char *const sqlEstoqueLivre =
     "  FROM KORVA_PCP.LOTE_ENTRADA le "
-    "  JOIN KORVA_VEN.PRODUTO pr ON pr.SEQUENCIAL_PRODUTO = le.SEQUENCIAL_PRODUTO "
     "  JOIN KORVA_MAT.ALMOXARIFADO a ON a.CODIGO_ALMOXARIFADO = le.CODIGO_ALMOXARIFADO "
     "  LEFT JOIN KORVA_PCP.PARAMETRO_LOTE pl ON pl.ID_PARAMETRO_LOTE = le.ID_PARAMETRO_LOTE "
-    " WHERE pr.CODIGO_PRODUTO = :codigo_produto "
+    // the product by its key, so the free-stock indexes by product and date answer in date order
+    " WHERE le.SEQUENCIAL_PRODUTO = (SELECT p.SEQUENCIAL_PRODUTO FROM KORVA_VEN.PRODUTO p "
+    "                                 WHERE p.CODIGO_PRODUTO = :codigo_produto) "
     "   AND a.CODIGO_EMPRESA = :codigo_empresa "
     "   AND le.EXPEDIDO = 0 AND le.CANCELADO = 0 AND le.ID_ITEM_PEDIDO_LOTE IS NULL "
     "   AND le.DATA_VALIDADE >= date_trunc('day', localtimestamp) "
@@ -347,14 +348,15 @@ EstadoDetalhe::EstadoDetalhe(db::Connection &db, const loads::ContextoExpedicao 
       Q_ParametroExportacao(db, s(sqlParametroExportacao)),
       Q_Totalizacao_Romaneio(db, s(sqlTotalizacao)),
       Q_DadosVeiculo(db, s(sqlDadosVeiculo)),
-      Q_MenorDataProducao(db, s("SELECT /*PRG #7843*/ min(coalesce(le.DATA_IMPRESSA, le.DATA_PRODUCAO)) AS DATA_PRODUCAO ")
+      // The oldest date is the first box in date order (no row when no box qualifies).
+      Q_MenorDataProducao(db, s("SELECT /*PRG #7843*/ coalesce(le.DATA_IMPRESSA, le.DATA_PRODUCAO) AS DATA_PRODUCAO ")
                                   + s(sqlEstoqueLivre)
                                   + s("   AND coalesce(le.DATA_IMPRESSA, le.DATA_PRODUCAO) >= :data_criterio "
                                       "   AND CASE WHEN CAST(:id_campanha_fifo AS numeric) > 0 THEN ")
                                   + s(sqlCampanha) + s(" ELSE NOT ") + s(sqlCampanha)
-                                  + s(" END HAVING count(*) > 0")),
-      Q_MenorDataValidade(db, s("SELECT /*PRG #7843*/ min(le.DATA_VALIDADE) AS DATA_VALIDADE ") + s(sqlEstoqueLivre)
-                                  + s("   AND NOT ") + s(sqlCampanha) + s(" HAVING count(*) > 0")),
+                                  + s(" END ORDER BY coalesce(le.DATA_IMPRESSA, le.DATA_PRODUCAO) LIMIT 1")),
+      Q_MenorDataValidade(db, s("SELECT /*PRG #7843*/ le.DATA_VALIDADE ") + s(sqlEstoqueLivre)
+                                  + s("   AND NOT ") + s(sqlCampanha) + s(" ORDER BY le.DATA_VALIDADE LIMIT 1")),
       Q_LinhaProducao(db, s(sqlLinhasTendal) + s(" ORDER BY lp.DESCRICAO")),
       Q_LinhaPadrao(db, s(sqlLinhasTendal) + s(" AND lp.CODIGO_EMPRESA = :CODIGO_EMPRESA ORDER BY lp.ID_LINHA_PRODUCAO LIMIT 1")),
       Q_Linha(db, s("SELECT /*PRG #7843*/ ln.SEQUENCIAL_LINHA, ln.DESCRICAO, ln.ORIGEM, ln.LOCAL_EMBARQUE, "
@@ -366,7 +368,9 @@ EstadoDetalhe::EstadoDetalhe(db::Connection &db, const loads::ContextoExpedicao 
       m_contexto(contexto),
       m_pedidos(db),
       m_itens(db, s(sqlItens).arg(s(sqlFaixa))),
-      m_composicao(db, s(sqlComposicao))
+      m_composicao(db, s(sqlComposicao)),
+      m_campanhaFifo(db, QStringLiteral("SELECT /*PRG #7843*/ KORVA_PCP.PKG_LOTE_ENTRADA_ETIQUETAS_CAMPANHA_FIFO("
+                                        ":EMPRESA, :PRODUTO, :CAMPANHA)"))
 {
 }
 
@@ -508,10 +512,8 @@ bool EstadoDetalhe::AbreDadosVeiculo()
 QVariant EstadoDetalhe::MenorDataProducao(double codigoProduto, int incluirDevolucaoPeps, const QDate &dataCriterio,
                                           double idCampanhaFifo)
 {
-    db::Query campanha(m_db, QStringLiteral("SELECT /*PRG #7843*/ KORVA_PCP.PKG_LOTE_ENTRADA_ETIQUETAS_CAMPANHA_FIFO("
-                                            ":EMPRESA, :PRODUTO, :CAMPANHA)"));
-    campanha.bind(QStringLiteral("EMPRESA"), empresa()).bind(QStringLiteral("PRODUTO"), codigoProduto)
-        .bind(QStringLiteral("CAMPANHA"), idCampanhaFifo).open();
+    m_campanhaFifo.bind(QStringLiteral("EMPRESA"), empresa()).bind(QStringLiteral("PRODUTO"), codigoProduto)
+        .bind(QStringLiteral("CAMPANHA"), idCampanhaFifo).exec();
     Q_MenorDataProducao.close();
     Q_MenorDataProducao.bind(QStringLiteral("codigo_produto"), codigoProduto);
     Q_MenorDataProducao.bind(QStringLiteral("codigo_empresa"), empresa());
@@ -524,9 +526,8 @@ QVariant EstadoDetalhe::MenorDataProducao(double codigoProduto, int incluirDevol
 
 QVariant EstadoDetalhe::MenorDataValidade(double codigoProduto, int incluirDevolucaoPeps)
 {
-    db::Query campanha(m_db, QStringLiteral("SELECT /*PRG #7843*/ KORVA_PCP.PKG_LOTE_ENTRADA_ETIQUETAS_CAMPANHA_FIFO("
-                                            ":EMPRESA, :PRODUTO, 0)"));
-    campanha.bind(QStringLiteral("EMPRESA"), empresa()).bind(QStringLiteral("PRODUTO"), codigoProduto).open();
+    m_campanhaFifo.bind(QStringLiteral("EMPRESA"), empresa()).bind(QStringLiteral("PRODUTO"), codigoProduto)
+        .bind(QStringLiteral("CAMPANHA"), 0).exec();
     Q_MenorDataValidade.close();
     Q_MenorDataValidade.bind(QStringLiteral("codigo_produto"), codigoProduto);
     Q_MenorDataValidade.bind(QStringLiteral("codigo_empresa"), empresa());

@@ -180,6 +180,7 @@ private:
     loads::ContextoExpedicao m_contexto;
     std::unique_ptr<db::Transaction> m_transacao;
     db::Query m_pedidos, m_itens, m_composicao;
+    db::Query m_campanhaFifo;   // fills the in-list of a product's campaign boxes (key 97)
 };
 
 } // namespace korva::loadout

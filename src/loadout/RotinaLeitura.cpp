@@ -241,6 +241,23 @@ const char *const sqlCriterios =
     " WHERE c.SEQUENCIAL_ITEM_PEDIDO = :SEQUENCIAL_ITEM_PEDIDO "
     " ORDER BY c.ID_CRITERIO_EXPEDICAO";
 
+// The not cancelled records of a box number (unshipped first, newest first) with its product,
+// and what the entry paths check of it: the stock block of the box (1 chamber not for sale,
+// 2 blocking hours after production) and whether it came from an outside supplier's reception
+// of a composed product.
+const char *const sqlLocalizaCodigoBarras =
+    "SELECT /*PRG #7843*/ le.ID_LOTE_ENTRADA, le.NUMERO_CAIXA, pr.TIPO_CLASSIFICACAO, pr.CODIGO_PRODUTO, pr.DESCRICAO, "
+    "       pr.CODIGO_MATERIAL, le.EXPEDIDO, CASE WHEN pr.TIPO_CLASSIFICACAO = 'CCO' THEN 'T' ELSE tp.ORIGEM END AS ORIGEM_OP, "
+    "       KORVA_MAT.PKG_SALDO_ESTOQUE_VALIDA_BLOQUEIO_PRODUCAO(:CODIGO_EMPRESA, pr.CODIGO_MATERIAL, le.NUMERO_CAIXA) "
+    "         AS BLOQUEIO_ESTOQUE, "
+    "       CASE WHEN le.EXPEDIDO = 0 AND irp.SEQUENCIAL_PRODUTO_ORIGEM IS NOT NULL THEN 1 ELSE 0 END AS COMPOSTO_TERCEIRO "
+    "  FROM KORVA_PCP.LOTE_ENTRADA le "
+    "  JOIN KORVA_VEN.PRODUTO pr ON pr.SEQUENCIAL_PRODUTO = le.SEQUENCIAL_PRODUTO "
+    "  LEFT JOIN KORVA_PCP.TABELA_PCP tp ON tp.ID_TABELA_PCP = le.ID_TABELA_PCP "
+    "  LEFT JOIN KORVA_VEN.ITEM_RECEPCAO_PRODUTO irp ON irp.ID_ITEM_RECEPCAO_PRODUTO = le.ID_ITEM_RECEPCAO_PRODUTO "
+    " WHERE le.NUMERO_CAIXA = :NUMERO_CAIXA AND le.CANCELADO = 0 "
+    " ORDER BY le.EXPEDIDO, le.ID_LOTE_ENTRADA DESC";
+
 const QString textoJaExpedido = QStringLiteral("Este produto já foi expedido no Pedido: %1, Romaneio: %2 em: %3");
 const QString textoPallets = QStringLiteral("É necessário habilitar a opção \"Leitura de Pallets\" !");
 const QString textoInvalido = QStringLiteral("Código de barra inválido !");
@@ -262,7 +279,8 @@ struct RotinaLeitura::Impl {
           qRegistra(e.conexao(), QStringLiteral(
               "SELECT /*PRG #7843*/ KORVA_VEN.PKG_ITEM_PEDIDO_LOTE_REGISTRA(:ITEM, :CAIXA, :PESO, :DATA_PRODUCAO, :PRODUTO, "
               "  :QUANTIDADE, :ALMOX, :IMPORTADO, :TERMINAL, :CAPOTE, :TARA, :ACEITA, :ENCERRA, :GANCHEIRA, :PRATELEIRA, "
-              "  :PESO_EXPEDIDO, :LOG_TROCA, :PALLET) AS ID"))
+              "  :PESO_EXPEDIDO, :LOG_TROCA, :PALLET) AS ID")),
+          qLocaliza(e.conexao(), s(sqlLocalizaCodigoBarras))
     {
     }
 
@@ -277,9 +295,20 @@ struct RotinaLeitura::Impl {
         LayoutCampos layout;
         std::optional<bool> imprimeEmpresa;
         QDate hoje;
-        QString numeroCaixa;
-        std::unique_ptr<db::Query> caixa;
+        QString numeroCaixa;   // qLocaliza holds the records of this number
     } cache;
+
+    // The records of a box number, once per entry.
+    db::Query qLocaliza;
+    const db::Query &localiza(const QString &numero)
+    {
+        if (!(cache.ativo && cache.numeroCaixa == numero && qLocaliza.isOpen())) {
+            qLocaliza.close();
+            qLocaliza.bind(QStringLiteral("NUMERO_CAIXA"), numero).bind(QStringLiteral("CODIGO_EMPRESA"), e.empresa()).open();
+            cache.numeroCaixa = cache.ativo ? numero : QString();
+        }
+        return qLocaliza;
+    }
 
     LayoutCampos layoutDe(int chave)
     {
@@ -1294,16 +1323,7 @@ void RotinaLeitura::Impl::aposRegistro(bool aceita)
 bool RotinaLeitura::SetaItemPedido(const QString &numeroCaixa)
 {
     EstadoDetalhe &e = d->e;
-    std::unique_ptr<db::Query> proprio;
-    db::Query *q = d->cache.caixa && d->cache.numeroCaixa == numeroCaixa ? d->cache.caixa.get() : nullptr;
-    if (!q && d->cache.ativo) {
-        d->cache.numeroCaixa = numeroCaixa;
-        d->cache.caixa = LocalizaCodigoBarrasDe(numeroCaixa);
-        q = d->cache.caixa.get();
-    } else if (!q) {
-        proprio = LocalizaCodigoBarrasDe(numeroCaixa);
-        q = proprio.get();
-    }
+    const db::Query *q = &d->localiza(numeroCaixa);
     if (q->isEmpty() || q->number(QStringLiteral("EXPEDIDO")) == 1)
         return true;
     const double produto = q->number(QStringLiteral("CODIGO_PRODUTO"));
@@ -1343,15 +1363,8 @@ std::unique_ptr<db::Query> RotinaLeitura::LocalizaCodigoBarras()
 
 std::unique_ptr<db::Query> RotinaLeitura::LocalizaCodigoBarrasDe(const QString &numero)
 {
-    auto q = std::make_unique<db::Query>(d->e.conexao(), QStringLiteral(
-        "SELECT /*PRG #7843*/ le.ID_LOTE_ENTRADA, le.NUMERO_CAIXA, pr.TIPO_CLASSIFICACAO, pr.CODIGO_PRODUTO, pr.DESCRICAO, "
-        "       pr.CODIGO_MATERIAL, le.EXPEDIDO, CASE WHEN pr.TIPO_CLASSIFICACAO = 'CCO' THEN 'T' ELSE tp.ORIGEM END AS ORIGEM_OP "
-        "  FROM KORVA_PCP.LOTE_ENTRADA le "
-        "  JOIN KORVA_VEN.PRODUTO pr ON pr.SEQUENCIAL_PRODUTO = le.SEQUENCIAL_PRODUTO "
-        "  LEFT JOIN KORVA_PCP.TABELA_PCP tp ON tp.ID_TABELA_PCP = le.ID_TABELA_PCP "
-        " WHERE le.NUMERO_CAIXA = :NUMERO_CAIXA AND le.CANCELADO = 0 "
-        " ORDER BY le.EXPEDIDO, le.ID_LOTE_ENTRADA DESC"));
-    q->bind(QStringLiteral("NUMERO_CAIXA"), numero).open();
+    auto q = std::make_unique<db::Query>(d->e.conexao(), s(sqlLocalizaCodigoBarras));
+    q->bind(QStringLiteral("NUMERO_CAIXA"), numero).bind(QStringLiteral("CODIGO_EMPRESA"), d->e.empresa()).open();
     return q;
 }
 
@@ -1402,15 +1415,8 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
         tela.defineLeituraPallets(false);
         e.CodBarra = cortaEntrada(codigo, d->layoutDe(int(codigo.size())), d->imprimeEmpresa());
         if (!serial && !e.CodBarra.isEmpty()) {
-            d->cache.numeroCaixa = e.CodBarra.trimmed();
-            d->cache.caixa = LocalizaCodigoBarrasDe(d->cache.numeroCaixa);
-            const db::Query *caixa = d->cache.caixa.get();
-            db::Query b(e.conexao(), QStringLiteral(
-                "SELECT /*PRG #7843*/ KORVA_MAT.PKG_SALDO_ESTOQUE_VALIDA_BLOQUEIO_PRODUCAO(:EMPRESA, :MATERIAL, :CAIXA) AS R"));
-            b.bind(QStringLiteral("EMPRESA"), e.empresa());
-            b.bind(QStringLiteral("MATERIAL"), caixa->isEmpty() ? QVariant() : caixa->value(QStringLiteral("CODIGO_MATERIAL")));
-            b.bind(QStringLiteral("CAIXA"), e.CodBarra.trimmed()).open();
-            const int r = int(b.number(QStringLiteral("R")));
+            const db::Query &caixa = d->localiza(e.CodBarra.trimmed());
+            const int r = caixa.isEmpty() ? 0 : int(caixa.number(QStringLiteral("BLOQUEIO_ESTOQUE")));
             if (r == 1 || r == 2) {
                 Operator::current().MostraMensagem(
                     r == 1 ? QStringLiteral("Esta etiqueta não pode ser expedida, pois está endereçada em uma câmara marcada como "
@@ -1441,12 +1447,12 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
     }
     // 4. Boxes of an outside supplier's composed product take a weighing.
     if (!serial && e.contexto().versaoControleEstoque == 1 && familia != FamiliaCodigo::Quarto && familia != FamiliaCodigo::Gancheira) {
-        db::Query c(e.conexao(), QStringLiteral(
-            "SELECT /*PRG #7843*/ 1 FROM KORVA_PCP.LOTE_ENTRADA le "
-            "  JOIN KORVA_VEN.ITEM_RECEPCAO_PRODUTO irp ON irp.ID_ITEM_RECEPCAO_PRODUTO = le.ID_ITEM_RECEPCAO_PRODUTO "
-            " WHERE le.NUMERO_CAIXA = :CAIXA AND irp.SEQUENCIAL_PRODUTO_ORIGEM IS NOT NULL AND le.EXPEDIDO = 0 AND le.CANCELADO = 0 LIMIT 1"));
-        c.bind(QStringLiteral("CAIXA"), e.CodBarra.trimmed()).open();
-        if (!c.isEmpty()) {
+        db::Query &c = d->qLocaliza;
+        bool composto = false;
+        for (d->localiza(e.CodBarra.trimmed()), c.first(); !c.eof() && !composto; c.next())
+            composto = c.number(QStringLiteral("COMPOSTO_TERCEIRO")) == 1;
+        c.first();
+        if (composto) {
             Operator::current().MostraMensagem(
                 QStringLiteral("Esta etiqueta não é permitida para o Modo de Embarque leitor , é necessário informar Leitor/Balança , "
                                "pois foi feita uma recepção de terceiro com produto composto."),
@@ -1465,9 +1471,9 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
         return;
     }
     // 6. The box.
-    const db::Query *caixa = d->cache.caixa && d->cache.numeroCaixa == e.CodBarra.trimmed() ? d->cache.caixa.get() : nullptr;
-    const bool achou = caixa && !caixa->isEmpty() && caixa->number(QStringLiteral("EXPEDIDO")) == 0;
-    e.origemOp = achou ? caixa->text(QStringLiteral("ORIGEM_OP")) : QString();
+    const db::Query &caixa = d->localiza(e.CodBarra.trimmed());
+    const bool achou = !caixa.isEmpty() && caixa.number(QStringLiteral("EXPEDIDO")) == 0;
+    e.origemOp = achou ? caixa.text(QStringLiteral("ORIGEM_OP")) : QString();
     // 7. Traceability weighings.
     const bool carcaca = EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("TIPO_CLASSIFICACAO")).toString() == QLatin1String("CCO");
     if ((tela.modoBalanca() || (e.v_confirma_peso_expedicao == 1 && carcaca)) && d->vendas("UTILIZA_ETIQUETA_RAST") == 1) {
