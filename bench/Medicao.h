@@ -4,6 +4,7 @@
 // 90th percentile of repeated runs, and a percentile of a set of timings.
 
 #include <libpq-fe.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -62,6 +63,21 @@ inline double percentil(std::vector<double> v, double p)
     const size_t k = std::min(v.size() - 1, size_t(std::max(1.0, std::ceil(p * double(v.size())))) - 1);
     std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(k), v.end());
     return v[k];
+}
+
+// Pins this process and the session's server process to the CPU this process runs on: where
+// the two meet otherwise is the scheduler's whim and swamps a figure of microseconds.
+inline bool pinToOneCpu(PGconn *conn)
+{
+    const int cpu = sched_getcpu();
+    if (cpu < 0)
+        return false;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    // The server process first: when that is refused, nothing has changed.
+    return sched_setaffinity(PQbackendPID(conn), sizeof set, &set) == 0
+        && sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
 } // namespace korva::bench

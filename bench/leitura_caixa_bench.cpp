@@ -375,6 +375,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Client and server on one CPU, as the trivial statement of the query-layer benchmark.
+    std::printf("client and server process %s\n",
+                korva::bench::pinToOneCpu(conn) ? "pinned to one CPU" : "not pinned (no right to)");
     auto &lib = korva::host::Library::instance();
     lib.DBSync(conn);
     OperadorRegistro operador;

@@ -17,6 +17,8 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 
+#include "Medicao.h"
+
 #include <libpq-fe.h>
 #include <sched.h>
 
@@ -93,20 +95,6 @@ void compare(const char *statement, std::vector<Variant> &variants, int calls)
     }
 }
 
-// Pins this process and the session's server process to the CPU this process runs on.
-bool pinToOneCpu(PGconn *conn)
-{
-    const int cpu = sched_getcpu();
-    if (cpu < 0)
-        return false;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    // The server process first: when that is refused, nothing has changed.
-    return sched_setaffinity(PQbackendPID(conn), sizeof set, &set) == 0
-        && sched_setaffinity(0, sizeof set, &set) == 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -129,7 +117,7 @@ int main(int argc, char **argv)
     // meet the same server process, and only the client side differs.
     Connection db;
     db.attach(raw);
-    if (pin && !pinToOneCpu(raw)) {
+    if (pin && !korva::bench::pinToOneCpu(raw)) {
         std::fprintf(stderr, "could not pin to one CPU (%s); running unpinned\n", std::strerror(errno));
         pin = false;
     }
