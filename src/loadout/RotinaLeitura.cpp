@@ -420,6 +420,34 @@ struct RotinaLeitura::Impl {
         return !qProduto.isEmpty();
     }
 
+    // What the order of the item read (qItem) says against shipping to it: at registration a
+    // cancelled order, else an invoiced one; the tax authority's restrictions; an order already
+    // released for invoicing (outside imports at registration).
+    struct Recusa {
+        QString texto;
+        int tamanho;
+        bool longo;
+    };
+    std::optional<Recusa> pedidoImpede(bool registro) const
+    {
+        const QString situacao = itemLido("SITUACAO_PEDIDO").toString();
+        if (registro && situacao == QLatin1String("C"))
+            return Recusa{QStringLiteral("Pedido Cancelado. Impossível expedir !"), 28, false};
+        if (itemLido("SITUACAO_SEFAZ_EXPEDICAO").toString() == QLatin1String("B"))
+            return Recusa{QStringLiteral("Cliente com Restrição na Sefaz! Não é possível expedir este pedido!"), 14, false};
+        if (itemLido("SITUACAO_SEFAZ_REMESSA").toString() == QLatin1String("B"))
+            return Recusa{QStringLiteral("Cliente da Nota de Remessa com Restrição na Sefaz! Não é possível expedir este pedido!"), 12,
+                          false};
+        if (!registro && situacao == QLatin1String("F"))
+            return Recusa{QStringLiteral("Pedido Faturado. Impossível expedir !"), 28, false};
+        if (e.v_forma_faturamento == QLatin1String("P") && db::nz(itemLido("PEDIDO_EXPEDIDO")) == 1
+            && !(registro && e.ArquivoImportacao))
+            return Recusa{QStringLiteral("O Pedido %1 foi liberado para faturamento.\r\nSerá necessário voltar o pedido para "
+                                         "expedição antes de expedir!").arg(inteiro(itemLido("NUMERO_PEDIDO"))),
+                          20, true};
+        return std::nullopt;
+    }
+
     void processa();
     void verificaCaixa();
     void verificaPesoEDatas();
@@ -1081,23 +1109,8 @@ void RotinaLeitura::Impl::decide()
             fim(false);
         }
         abreItem(itemLeitura);
-        if (itemLido("SITUACAO_SEFAZ_EXPEDICAO").toString() == QLatin1String("B")
-            || itemLido("SITUACAO_SEFAZ_REMESSA").toString() == QLatin1String("B")) {
-            Operator::current().MostraMensagem(
-                itemLido("SITUACAO_SEFAZ_EXPEDICAO").toString() == QLatin1String("B")
-                    ? QStringLiteral("Cliente com Restrição na Sefaz! Não é possível expedir este pedido!")
-                    : QStringLiteral("Cliente da Nota de Remessa com Restrição na Sefaz! Não é possível expedir este pedido!"),
-                itemLido("SITUACAO_SEFAZ_EXPEDICAO").toString() == QLatin1String("B") ? 14 : 12);
-            fim(false);
-        }
-        if (itemLido("SITUACAO_PEDIDO").toString() == QLatin1String("F")) {
-            Operator::current().MostraMensagem(QStringLiteral("Pedido Faturado. Impossível expedir !"), 28);
-            fim(false);
-        }
-        if (e.v_forma_faturamento == QLatin1String("P") && db::nz(itemLido("PEDIDO_EXPEDIDO")) == 1) {
-            Operator::current().MostraMensagem(QStringLiteral("O Pedido %1 foi liberado para faturamento.\r\nSerá necessário voltar o "
-                                                              "pedido para expedição antes de expedir!").arg(numeroPedido),
-                                               20, true);
+        if (const std::optional<Recusa> r = pedidoImpede(false)) {
+            Operator::current().MostraMensagem(r->texto, r->tamanho, r->longo);
             fim(false);
         }
         if (!e.ArquivoImportacao) {
@@ -1210,21 +1223,11 @@ bool RotinaLeitura::Impl::registra(bool aceita, bool encerra)
         e.vErro = true;
         return false;
     }
-    auto recusa = [&](const QString &texto, int tamanho, bool longo) {
-        Operator::current().MostraMensagem(texto, tamanho, longo);
+    if (const std::optional<Recusa> r = pedidoImpede(true)) {
+        Operator::current().MostraMensagem(r->texto, r->tamanho, r->longo);
         e.GravaTransacao(false);
         return false;
-    };
-    if (itemLido("SITUACAO_PEDIDO").toString() == QLatin1String("C"))
-        return recusa(QStringLiteral("Pedido Cancelado. Impossível expedir !"), 28, false);
-    if (itemLido("SITUACAO_SEFAZ_EXPEDICAO").toString() == QLatin1String("B"))
-        return recusa(QStringLiteral("Cliente com Restrição na Sefaz! Não é possível expedir este pedido!"), 14, false);
-    if (itemLido("SITUACAO_SEFAZ_REMESSA").toString() == QLatin1String("B"))
-        return recusa(QStringLiteral("Cliente da Nota de Remessa com Restrição na Sefaz! Não é possível expedir este pedido!"), 12, false);
-    if (e.v_forma_faturamento == QLatin1String("P") && db::nz(itemLido("PEDIDO_EXPEDIDO")) == 1 && !e.ArquivoImportacao)
-        return recusa(QStringLiteral("O Pedido %1 foi liberado para faturamento.\r\nSerá necessário voltar o pedido para expedição antes "
-                                     "de expedir!").arg(inteiro(itemLido("NUMERO_PEDIDO"))),
-                      20, true);
+    }
 
     // The writes are one call: inside a weighing's transaction they belong to it; otherwise they
     // get a transaction of their own, committed by this screen before it is refreshed (a dock
