@@ -1385,7 +1385,7 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
 {
     EstadoDetalhe &e = d->e;
     TelaLeitura &tela = d->tela;
-    const QString codigo = codigoLido(texto);
+    QString codigo = codigoLido(texto);
     if (codigo.isEmpty())
         return;
     // Lookups that do not change during this entry are made once.
@@ -1411,6 +1411,23 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
             tela.limpaCodigo();
             return;
         }
+    // A quarter label read by the serial reader stands for the box its quarter was weighed into.
+    if (serial && familiaCodigo(codigo) == FamiliaCodigo::Quarto && !e.ProcessoEtiqueta) {
+        if (const std::optional<CodigoQuarto> quarto = decodificaQuarto(codigo)) {
+            e.id_registro_abate = quarto->id_registro_abate;
+            e.banda = quarto->banda;
+            e.tipo_peca = quarto->tipo_peca;
+            db::Query q(e.conexao(), QStringLiteral(
+                "SELECT /*PRG #7843*/ le.NUMERO_CAIXA FROM KORVA_PCP.QUARTEIO q "
+                "  JOIN KORVA_PCP.LOTE_ENTRADA le ON le.ID_LOTE_ENTRADA = q.ID_LOTE_ENTRADA "
+                " WHERE q.ID_REGISTRO_ABATE = :REGISTRO AND q.TIPO_PECA = :TIPO AND q.BANDA = :BANDA AND q.DATA_ESTORNO IS NULL "
+                " ORDER BY q.ID_QUARTEIO DESC LIMIT 1"));
+            q.bind(QStringLiteral("REGISTRO"), quarto->id_registro_abate).bind(QStringLiteral("TIPO"), quarto->tipo_peca);
+            q.bind(QStringLiteral("BANDA"), quarto->banda).open();
+            if (!q.isEmpty())
+                codigo = codigoLido(q.text(QStringLiteral("NUMERO_CAIXA")));
+        }
+    }
     const FamiliaCodigo familia = familiaCodigo(codigo);
     // 2. The entry cut and the stock block of the box.
     if (familia != FamiliaCodigo::Pallet) {
@@ -1435,11 +1452,6 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
     } else {
         e.vLendoPalletTendal = true;
         e.CodBarra = codigo;
-    }
-    if (serial && familia == FamiliaCodigo::Quarto && !e.ProcessoEtiqueta) {
-        FuncaoIndisponivel(QStringLiteral("leitura de quartos de carcaça"));
-        tela.limpaCodigo();
-        return;
     }
     // 3. The layout of the code, and the item of the box. A code of a length without a layout
     // is quoted with the length read, not the empty cut.

@@ -321,6 +321,20 @@ TEST_F(LeituraCaixaTest, SerialPacketReadsLikeTheCodeField)
     EXPECT_TRUE(op.calls.empty());
     EXPECT_EQ(links(numero), 1);
     EXPECT_EQ(tela->txtContador->text(), QStringLiteral("000001"));
+
+    // a quarter label stands for the box its quarter (record 12345, side B, piece 2) went into
+    const QString quarto = caixa();
+    const QVariant lote = planta.sql(QStringLiteral("INSERT INTO KORVA_PEC.LOTE_ABATE (CODIGO_EMPRESA, DATA_ABATE) "
+                                                    "VALUES ($1, localtimestamp) RETURNING ID_LOTE_ABATE"), {empresa});
+    planta.sql(QStringLiteral("INSERT INTO KORVA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, DATA_ABATE) "
+                              "VALUES (12345, $1, localtimestamp)"), {lote});
+    planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.QUARTEIO (ID_REGISTRO_ABATE, BANDA, TIPO_PECA, ID_LOTE_ENTRADA, DATA_ESTORNO) "
+                              "SELECT 12345, 2, 2, ID_LOTE_ENTRADA, NULL FROM KORVA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = $1"), {quarto});
+    tela->ComDataPacket1Packet(QStringLiteral("r0000000012345b2"));
+    EXPECT_TRUE(op.calls.empty()) << op.calls.front().text.toStdString();
+    EXPECT_EQ(links(quarto), 1);
+    EXPECT_DOUBLE_EQ(tela->state().id_registro_abate, 12345);
+    EXPECT_DOUBLE_EQ(tela->state().tipo_peca, 2);
 }
 
 // What the entry paths do before the read: the label-read log, the stock block of the box, a
