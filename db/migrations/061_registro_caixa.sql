@@ -319,7 +319,7 @@ BEGIN
       UPDATE KORVA_PCP.ITEM_PRATELEIRA SET DATA_MOVIMENTACAO = localtimestamp, USUARIO_MOVIMENTACAO = session_user
        WHERE ID_ITEM_PRATELEIRA = p_id_item_prateleira;
     END IF;
-    PERFORM KORVA_VEN.PKG_ITEM_PEDIDO_LOTE_ATUALIZA_ITEM_PEDIDO(p_sequencial_item_pedido, 1);
+    -- (the link's triggers have recomputed the item's totals)
     -- an item the box completes is closed with it
     IF p_encerra = 0 AND EXISTS (
          SELECT 1 FROM KORVA_VEN.ITEM_PEDIDO i JOIN KORVA_VEN.PRODUTO pr ON pr.SEQUENCIAL_PRODUTO = i.SEQUENCIAL_PRODUTO
