@@ -3,6 +3,10 @@
 // exchanged for a substitute, and the entry paths (code field and serial reader packet).
 #include "LeituraFixture.h"
 
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "host/DataModule.h"
 #include "loads/TF_Verifica_Senha.h"
 
 #include <QLabel>
@@ -232,6 +236,54 @@ TEST_F(LeituraCaixaTest, ShippedItemTakesABoxOnlyWithASupervisorsRelease)
             EXPECT_EQ(erros[0].text, QStringLiteral("Usuário não tem permissão para executar essa operação!"));
         }
     }
+}
+
+// A read inside a weighing never ends what the weighing wrote before it: a refused box rolls the
+// weighing back instead of committing it first.
+TEST_F(LeituraCaixaTest, RefusedReadInsideAWeighingCommitsNothingOfIt)
+{
+    const QString leve = caixa(10);   // below the minimum of 16.8 kg
+    ScriptedOperator op;
+    auto tela = abreTela();
+    tela->state().IniciaTransacao();
+    db::Query(host::Database1(), QStringLiteral("UPDATE KORVA_VEN.PEDIDO SET OBSERVACAO = 'PESANDO' WHERE SEQUENCIAL_PEDIDO = :P"))
+        .bind(QStringLiteral("P"), pedido).exec();
+    le(*tela, leve);
+    ASSERT_EQ(mensagens(op).size(), 1u);
+    EXPECT_TRUE(mensagens(op)[0].text.startsWith(QStringLiteral("PESO INVÁLIDO !\rAbaixo do Limite de ")));
+    EXPECT_FALSE(host::Database1().inTransaction());
+    EXPECT_TRUE(planta.sql(QStringLiteral("SELECT OBSERVACAO FROM KORVA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = $1"), {pedido}).isNull());
+}
+
+// A box of a pallet that dismantles itself: the link, the item's totals and the dismantling are
+// one change, so a transaction that is given up leaves the pallet whole.
+TEST_F(LeituraCaixaTest, PalletDismantlingBelongsToTheReadsTransaction)
+{
+    const QString numero = caixa();
+    const QString vizinha = caixa();
+    const QVariant pallet = planta.sql(QStringLiteral(
+        "INSERT INTO KORVA_PCP.PALLET (CODIGO_EMPRESA, SEQUENCIAL_PRODUTO, DESMONTAR_AUTOMATICO) VALUES ($1, $2, 1) RETURNING ID_PALLET"),
+        {empresa, produto});
+    planta.sql(QStringLiteral("UPDATE KORVA_PCP.LOTE_ENTRADA SET ID_PALLET = $1 WHERE NUMERO_CAIXA IN ($2, $3)"),
+               {pallet, numero, vizinha});
+    const QString estado = QStringLiteral(
+        "SELECT concat_ws('/', (SELECT DATA_DESMONTAGEM IS NOT NULL FROM KORVA_PCP.PALLET WHERE ID_PALLET = $1), "
+        "(SELECT count(*) FROM KORVA_PCP.LOTE_ENTRADA WHERE ID_PALLET = $1), "
+        "(SELECT count(*) FROM KORVA_PCP.PALLET_MOVIMENTACAO WHERE ID_PALLET = $1 AND OPERACAO = 3), "
+        "(SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO = $2))");
+    ScriptedOperator op;
+    auto tela = abreTela();
+    {
+        // a transaction of someone else's (a weighing of another screen) that is then given up
+        db::Transaction alheia(host::Database1());
+        le(*tela, numero);
+        EXPECT_TRUE(tela->state().gravou);
+        alheia.rollback();
+    }
+    EXPECT_EQ(planta.sql(estado, {pallet, item}).toString(), QStringLiteral("f/2/0/0"));
+    le(*tela, numero);
+    EXPECT_TRUE(op.calls.empty()) << op.calls.front().text.toStdString();
+    EXPECT_EQ(planta.sql(estado, {pallet, item}).toString(), QStringLiteral("t/0/2/1"));
 }
 
 // A label of another plant's box (not in stock), whose EAN names a product the order does not
