@@ -1,12 +1,12 @@
 #include "RotinaLeitura.h"
 
 #include "EstadoDetalhe.h"
+#include "DecodificaCodigo.h"
 #include "LayoutCodigoBarras.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Transaction.h"
 #include "forms/Operator.h"
-#include "host/Seams.h"
 #include "host/U_KORVA.h"
 #include "loads/TF_Verifica_Senha.h"
 
@@ -485,8 +485,6 @@ void RotinaLeitura::ProcessaLeituraCaixa()
         r.processa();
     } catch (const FimLeitura &) {
     }
-    m_leitura.CodBarra = e.CodBarra;
-    m_leitura.numeroCaixa = r.numeroCaixa;
     // Registered is what this read inserted, not any link with that number.
     e.gravou = r.idInserido != 0;
 }

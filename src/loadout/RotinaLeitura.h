@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DecodificaCodigo.h"
 #include "db/Query.h"
 
 #include <QDate>
@@ -75,16 +74,12 @@ public:
     // A new query on the not cancelled boxes with the number CodBarra (trimmed); the caller owns it.
     std::unique_ptr<db::Query> LocalizaCodigoBarras();
 
-    // What the last read decoded (for the screens that show it).
-    const LeituraCaixa &leitura() const { return m_leitura; }
-
 private:
     void despacha(const QString &texto, bool serial);
     std::unique_ptr<db::Query> LocalizaCodigoBarrasDe(const QString &numero);
 
     struct Impl;
     std::unique_ptr<Impl> d;
-    LeituraCaixa m_leitura;
 };
 
 // The message of a function that comes with a later version of the screen: shown, nothing written.
