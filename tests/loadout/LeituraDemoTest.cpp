@@ -7,6 +7,7 @@
 #include "host/U_KORVA.h"
 #include "loadout/TF_ExpedicaoNovoDetalhe.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 using namespace korva;
@@ -105,6 +106,16 @@ TEST_F(LeituraDemoTest, BoxesOfTheReadmeOnLoad7001)
         }
         EXPECT_EQ(links(codigo), c.aceita ? 1 : 0);
     }
+    // five boxes went in: the counter, the load's totals and the items of the current order show them
+    EXPECT_EQ(tela->txtContador->text(), QStringLiteral("000005"));
+    EXPECT_EQ(tela->lblEtiquetas->text().toInt(),
+              planta.sql(QStringLiteral("SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOTE l JOIN KORVA_VEN.ITEM_PEDIDO i "
+                                        "ON i.SEQUENCIAL_ITEM_PEDIDO = l.SEQUENCIAL_ITEM_PEDIDO JOIN KORVA_VEN.PEDIDO p "
+                                        "ON p.SEQUENCIAL_PEDIDO = i.SEQUENCIAL_PEDIDO WHERE p.SEQUENCIAL_ROMANEIO = 7001")).toInt());
+    double pesado = 0;
+    for (int r = 0; r < tela->state().Q_Itens.rowCount(); ++r)
+        pesado += tela->state().Q_Itens.value(r, QStringLiteral("PESO_TOTAL")).toDouble();
+    EXPECT_GT(pesado, 0);
 }
 
 // The box above the maximum opens the weight-range options; accepting links it.
