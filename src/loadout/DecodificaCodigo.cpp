@@ -95,12 +95,15 @@ LayoutCampos carregaLayout(int chave)
 {
     LayoutCampos layout;
     layout.chave = chave;
-    for (const QString &nome : camposDecodificacao()) {
-        const CampoCodigoBarras c = LocalizaParametros(chave, nome);
-        if (c.posicao != 0 || c.qtdDigitos != 0)
-            layout.campos.insert(nome, c);
-    }
+    for (const auto &[nome, campo] : LocalizaCampos(chave))
+        if (!layout.campos.contains(nome))
+            layout.campos.insert(nome, campo);
     return layout;
+}
+
+bool codigoImprimivel(QStringView texto)
+{
+    return imprimivel(texto);
 }
 
 QString codigoLido(const QString &texto)

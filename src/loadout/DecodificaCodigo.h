@@ -24,13 +24,17 @@ struct LayoutCampos {
     CampoCodigoBarras campo(const QString &nome) const { return campos.value(nome); }
 };
 
-// The field names the decoding reads, in the order carregaLayout looks them up.
+// The field names the decoding reads.
 const QStringList &camposDecodificacao();
 
-// The layout of key `chave`: one LocalizaParametros lookup per decoding field, so each field
-// is the first row of the key's layouts, as everywhere else. Fields the key's layouts do not
-// have are left out. Leaves the last layout lookup at the key and the last field name.
+// The layout of key `chave` in one statement (LocalizaCampos): every field of the key's layouts,
+// each the first row of its name (by layout id, then field row id), as a LocalizaParametros of
+// that name would give it. Empty when the key has no layout. Leaves the last layout lookup at
+// the key with no field name.
 LayoutCampos carregaLayout(int chave);
+
+// Whether a read holds only what a label prints: ASCII from the blank to '~'.
+bool codigoImprimivel(QStringView texto);
 
 // Layout of a key, for decodificaLeitura: carregaLayout on the screen, a table in tests.
 using FonteLayout = std::function<LayoutCampos(int chave)>;

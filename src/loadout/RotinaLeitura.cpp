@@ -62,19 +62,6 @@ long long gramas(double kg)
     return std::llround(kg * 1000.0);
 }
 
-// The layout of a key in one statement: every field row of the key's layouts, the first row of
-// each field name winning (the rows come by layout id, then field row id, as each field lookup
-// would give them).
-LayoutCampos layoutDaChave(int chave)
-{
-    LayoutCampos l;
-    l.chave = chave;
-    for (const auto &[nome, campo] : LocalizaCampos(chave))
-        if (!l.campos.contains(nome))
-            l.campos.insert(nome, campo);
-    return l;
-}
-
 // Links of a box already shipped by the company: the newest first, a link of a product reception
 // never; a warehouse-remittance order's link only when no free stock record of that number is
 // left (the box came back and is in stock again).
@@ -314,7 +301,7 @@ struct RotinaLeitura::Impl {
     {
         if (cache.ativo && cache.chave == chave)
             return cache.layout;
-        LayoutCampos l = layoutDaChave(chave);
+        LayoutCampos l = carregaLayout(chave);
         if (cache.ativo) {
             cache.chave = chave;
             cache.layout = l;
@@ -1402,13 +1389,11 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
     if (!serial && d->vendas("ATIVA_CONTROLE_LOG_ETIQUETA") == 1)
         host::RegistraLeituraEtiqueta(inteiro(e.pedido(QStringLiteral("SEQUENCIAL_PEDIDO"))), texto.trimmed(), e.nomeTerminal,
                                       host::TLogEtiquetaProcesso::EXPEDICAO);
-    // A label prints only ASCII from the blank to '~': anything else is not a code.
-    for (const QChar c : texto.trimmed())
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e) {
-            Operator::current().MostraMensagem(textoInvalido, 28);
-            tela.limpaCodigo();
-            return;
-        }
+    if (!codigoImprimivel(texto.trimmed())) {
+        Operator::current().MostraMensagem(textoInvalido, 28);
+        tela.limpaCodigo();
+        return;
+    }
     // A quarter label read by the serial reader stands for the box its quarter was weighed into.
     if (serial && familiaCodigo(codigo) == FamiliaCodigo::Quarto && !e.ProcessoEtiqueta) {
         if (const std::optional<CodigoQuarto> quarto = decodificaQuarto(codigo)) {
