@@ -43,9 +43,11 @@ QString dataHora(const QVariant &v)
     return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
 }
 
+// Numbers in the dock's messages: Brazilian decimal comma, no thousands separator (as the
+// screen and the message window write them), whatever the machine's locale.
 QString numero(double v, int casas)
 {
-    QLocale l;
+    QLocale l(QLocale::Portuguese, QLocale::Brazil);
     l.setNumberOptions(QLocale::OmitGroupSeparator);
     return l.toString(v, 'f', casas);
 }

@@ -5,7 +5,6 @@
 // and codes that are no box label at all.
 #include "LeituraFixture.h"
 
-#include <QLocale>
 
 #include <functional>
 #include <ostream>
@@ -132,13 +131,6 @@ public:
                      "  'log ' || (SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOG))"),
                  {numero, item})
             .toString();
-    }
-
-    static QString num(double v, int casas)
-    {
-        QLocale l;
-        l.setNumberOptions(QLocale::OmitGroupSeparator);
-        return l.toString(v, 'f', casas);
     }
 
     static std::string mensagens(const ScriptedOperator &o)
@@ -442,7 +434,7 @@ std::vector<Caso> casosDoItem()
              t.noItem(QStringLiteral("PESO_MINIMO_EXPEDICAO = 20.5"));
              return Esperado{t.caixa(20),
                              QStringLiteral("Peso(%1) inferior ao Peso Mínimo(%2) especificado no Pedido!")
-                                 .arg(Cena::num(20, 3), Cena::num(20.5, 3)),
+                                 .arg(QStringLiteral("20,000"), QStringLiteral("20,500")),
                              25, true};
          }},
         {"ProductionDateOutsideTheCriterion",
@@ -667,12 +659,12 @@ TEST_F(JanelaDePeso, EdgesOfTheMinimumMaximumAndLimit)
         Resultado resultado;
         QString texto;
     } casos[] = {
-        {16.799, Resultado::Recusa, QStringLiteral("PESO INVÁLIDO !\rAbaixo do Limite de ") + num(16.8, 2) + verifique},
+        {16.799, Resultado::Recusa, QStringLiteral("PESO INVÁLIDO !\rAbaixo do Limite de 16,80") + verifique},
         {16.800, Resultado::Aceita, {}},
         {23.100, Resultado::Aceita, {}},
         {23.101, Resultado::PerguntaEAceita, {}},
         {27.300, Resultado::PerguntaEAceita, {}},
-        {27.301, Resultado::Recusa, QStringLiteral("PESO INVÁLIDO !\rAcima do Limite de ") + num(27.3, 2) + verifique},
+        {27.301, Resultado::Recusa, QStringLiteral("PESO INVÁLIDO !\rAcima do Limite de 27,30") + verifique},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.peso);
