@@ -398,8 +398,11 @@ struct RotinaLeitura::Impl {
         return !qItem.isEmpty();
     }
 
+    // The read product (at most once per read: the read starts with it closed).
     bool abreProduto(double codigo)
     {
+        if (qProduto.isOpen() && !qProduto.isEmpty() && qProduto.number(QStringLiteral("CODIGO_PRODUTO")) == codigo)
+            return true;
         qProduto.close();
         qProduto.bind(QStringLiteral("CODIGO_PRODUTO"), codigo);
         qProduto.bind(QStringLiteral("SEQUENCIAL_PEDIDO"), e.pedido(QStringLiteral("SEQUENCIAL_PEDIDO")));
@@ -467,6 +470,7 @@ void RotinaLeitura::ProcessaLeituraCaixa()
     r.pesoExpedidoPendente.reset();
     r.idInserido = 0;
     r.itemLeitura = 0;
+    r.qProduto.close();
     e.gravou = false;
     if (e.CodBarra.trimmed().isEmpty())
         return;
@@ -488,8 +492,7 @@ void RotinaLeitura::Impl::processa()
     if (!numero)
         rejeita(textoInvalido, 28);
     numeroCaixa = *numero;
-    const bool quarto = familiaCodigo(codBarra) == FamiliaCodigo::Quarto;
-    e.banda = quarto ? (decodificaQuarto(codBarra) ? decodificaQuarto(codBarra)->banda : 1) : bandaDoCodigo(codBarra);
+    e.banda = bandaDoCodigo(codBarra);
 
     qCaixa.close();
     qCaixa.bind(QStringLiteral("NUMERO_CAIXA"), numeroCaixa);
