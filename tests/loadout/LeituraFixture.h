@@ -5,30 +5,21 @@
 // box-number layout, a warehouse, a product of 21 kg gross weight on a line without
 // first-in-first-out, one load with one closed order of 1,000 kg of that product, and boxes
 // made to measure. Reads go through the code field exactly as a keyboard-emulating reader types.
-#include "HostFixture.h"
-#include "Planta.h"
-
-#include "host/U_KORVA.h"
-#include "loadout/TF_ExpedicaoNovoDetalhe.h"
+#include "DetalheFixture.h"
 
 #include <QLineEdit>
 
 namespace korva::test {
 
-class LeituraFixture : public HostFixture {
+class LeituraFixture : public DetalheFixture {
 protected:
+    LeituraFixture() : DetalheFixture(QStringLiteral("doca-leitura")) {}
+
     void SetUp() override
     {
-        HostFixture::SetUp();
-        host::Workstation::current().computerName = [] { return QStringLiteral("doca-leitura"); };
-        host::Workstation::current().environment = [](const QString &) { return QString(); };
-        planta.sql(QStringLiteral("DELETE FROM KORVA.CONFIG_KORVA"));
-        planta.sql(QStringLiteral("INSERT INTO KORVA.CONFIG_KORVA (ID_CONFIG, FORMA_FATURAMENTO) VALUES (1, 'R')"));
-        empresa = planta.empresa();
+        DetalheFixture::SetUp();
         planta.sql(QStringLiteral("UPDATE KORVA_VEN.PARAMETROS SET PESO_MINIMO_EXPEDICAO = 80, PESO_MAXIMO_EXPEDICAO = 10, "
                                   "PESO_LIMITE_EXPEDICAO = 30 WHERE CODIGO_EMPRESA = $1"), {empresa});
-        planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETROS (CODIGO_EMPRESA) VALUES ($1)"), {empresa});
-        sql(QStringLiteral("SELECT KORVA.PKG_KORVA_SET_EMPRESA(%1)").arg(empresa));
         if (planta.sql(QStringLiteral("SELECT count(*) FROM KORVA_PCP.PARAMETRO_CODIGO_BARRAS WHERE CAMPO_CHAVE = 8")).toInt() == 0) {
             const int layout = planta.proximo();
             planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE, "
@@ -44,28 +35,9 @@ protected:
         produto = planta.novoProduto(&codigoProduto, 21);
         planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO SET SEQUENCIAL_LINHA = $1, DIAS_VALIDADE = 90, PESO_LIQUIDO = 20, "
                                   "TIPO_UNIDADE_MEDIDA = 'P' WHERE SEQUENCIAL_PRODUTO = $2"), {linha, produto});
-        hoje = host::DataHoraServidor();
-        romaneio = planta.romaneio(empresa, hoje);
         pedido = planta.pedido(romaneio, empresa);
         planta.sql(QStringLiteral("UPDATE KORVA_VEN.PEDIDO SET FECHADO = 1 WHERE SEQUENCIAL_PEDIDO = $1"), {pedido});
         item = planta.itemDe(pedido, produto, 1000);
-    }
-
-    loads::ContextoExpedicao contexto() const
-    {
-        loads::ContextoExpedicao c;
-        c.sequencialRomaneio = romaneio;
-        c.empresa = empresa;
-        c.parametros = {{QStringLiteral("TIPO_EXPEDICAO"), QStringLiteral("A")}};
-        c.versaoControleEstoque = 1;
-        return c;
-    }
-
-    std::unique_ptr<loadout::TF_ExpedicaoNovoDetalhe> abreTela()
-    {
-        auto tela = std::make_unique<loadout::TF_ExpedicaoNovoDetalhe>(contexto());
-        tela->FormShow();
-        return tela;
     }
 
     // A box in stock: its 8-digit number, `dias` days old, expiring 90 days after production.
@@ -93,10 +65,8 @@ protected:
         return planta.sql(QStringLiteral("SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOTE WHERE NUMERO_CAIXA = $1"), {numero}).toInt();
     }
 
-    Planta planta;
-    int empresa = 0, almox = 0, codigoProduto = 0;
-    double produto = 0, romaneio = 0, pedido = 0, item = 0;
-    QDateTime hoje;
+    int almox = 0, codigoProduto = 0;
+    double produto = 0, pedido = 0, item = 0;
 };
 
 } // namespace korva::test

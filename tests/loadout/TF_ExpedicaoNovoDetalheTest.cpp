@@ -1,8 +1,7 @@
 // The detail screen of a load through the real screen: what showing it does to the load, the
 // order list's loading order, the weight window, the scales rule, the orders that cannot be
 // read, the operator's rights, the transaction rule and the first-in-first-out stock dates.
-#include "HostFixture.h"
-#include "Planta.h"
+#include "DetalheFixture.h"
 
 #include "db/Connection.h"
 #include "host/DataModule.h"
@@ -25,39 +24,9 @@ using korva::test::ScriptedOperator;
 
 namespace {
 
-class DetalheTest : public korva::test::HostFixture {
+class DetalheTest : public korva::test::DetalheFixture {
 protected:
-    void SetUp() override
-    {
-        HostFixture::SetUp();
-        host::Workstation::current().computerName = [] { return QStringLiteral("doca-detalhe"); };
-        host::Workstation::current().environment = [](const QString &) { return QString(); };
-        planta.sql(QStringLiteral("DELETE FROM KORVA.CONFIG_KORVA"));
-        planta.sql(QStringLiteral("INSERT INTO KORVA.CONFIG_KORVA (ID_CONFIG, FORMA_FATURAMENTO) VALUES (1, 'R')"));
-        empresa = planta.empresa();
-        planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETROS (CODIGO_EMPRESA) VALUES ($1)"), {empresa});
-        sql(QStringLiteral("SELECT KORVA.PKG_KORVA_SET_EMPRESA(%1)").arg(empresa));
-        usuario = sql(QStringLiteral("SELECT session_user")).toString();
-        hoje = host::DataHoraServidor();
-        romaneio = planta.romaneio(empresa, hoje);
-    }
-
-    loads::ContextoExpedicao contexto() const
-    {
-        loads::ContextoExpedicao c;
-        c.sequencialRomaneio = romaneio;
-        c.empresa = empresa;
-        c.parametros = parametros;
-        c.versaoControleEstoque = 1;
-        return c;
-    }
-
-    std::unique_ptr<loadout::TF_ExpedicaoNovoDetalhe> abreTela()
-    {
-        auto tela = std::make_unique<loadout::TF_ExpedicaoNovoDetalhe>(contexto());
-        tela->FormShow();
-        return tela;
-    }
+    DetalheTest() : DetalheFixture(QStringLiteral("doca-detalhe")) {}
 
     void direitos(int valor)
     {
@@ -77,12 +46,6 @@ protected:
         return v;
     }
 
-    Planta planta;
-    int empresa = 0;
-    double romaneio = 0;
-    QString usuario;
-    QDateTime hoje;
-    QVariantMap parametros{{QStringLiteral("TIPO_EXPEDICAO"), QStringLiteral("A")}};
 };
 
 TEST_F(DetalheTest, ShowClearsTheReleaseMarksOfTheLoadOnly)
