@@ -283,10 +283,10 @@ VALUES
   (508, 1, 2, 'MNO 5P67',  9900, NULL,  NULL,  0, localtimestamp::date + time '05:50', localtimestamp::date + time '05:50', NULL, 'supervisor');
 
 INSERT INTO KORVA_PEC.PESAGEM_ITEM (ID_PESAGEM_ITEM, ID_PESAGEM, DATA, PESO_ENTRADA, PESO_SAIDA)
-VALUES (1, 501, localtimestamp::date + time '06:40', 9800, 0),
-       (2, 502, localtimestamp::date - 1 + time '07:10', 15200, 0),
+VALUES (1, 501, localtimestamp::date + time '06:40', 9800, NULL),
+       (2, 502, localtimestamp::date - 1 + time '07:10', 15200, NULL),
        (3, 503, localtimestamp::date - 10 + time '08:00', 9750, 21430),
-       (4, 506, localtimestamp::date + time '06:15', 10100, 0);
+       (4, 506, localtimestamp::date + time '06:15', 10100, NULL);
 
 -- ---------------------------------------------------------------------------------------------
 -- Loads, orders, items

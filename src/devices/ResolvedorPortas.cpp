@@ -3,6 +3,7 @@
 #include "PastaTrabalho.h"
 #include "host/Seams.h"
 
+#include <QDebug>
 #include <QRegularExpression>
 
 namespace korva::devices {
@@ -17,6 +18,29 @@ QString juntar(QString base, QString resto)
     while (base.size() > 1 && base.endsWith(u'/'))
         base.chop(1);
     return resto.isEmpty() ? base : base + u'/' + resto;
+}
+
+// `resto` below the mapped folder `base`: "." and ".." are resolved here, and a name whose ".."
+// would leave the folder (or a drive's folder in the work folder) is refused: empty, with the
+// reason in the log, so nothing outside the map is ever opened or written.
+QString dentroDe(const QString &base, const QString &resto, const QString &nome)
+{
+    QStringList partes;
+    for (const QString &parte : QString(resto).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts)) {
+        if (parte == QLatin1String("."))
+            continue;
+        if (parte == QLatin1String("..")) {
+            if (partes.isEmpty()) {
+                qWarning().noquote() << QStringLiteral("Caminho recusado: \"%1\" sai da pasta mapeada \"%2\" com \"..\".")
+                                            .arg(nome, base);
+                return {};
+            }
+            partes.removeLast();
+            continue;
+        }
+        partes.append(parte);
+    }
+    return juntar(base, partes.join(u'/'));
 }
 
 } // namespace
@@ -71,7 +95,7 @@ QString ResolvedorPortas::resolver(const QString &nome) const
             melhor = k;
     }
     if (!melhor.isEmpty())
-        return juntar(m_mapa.value(melhor), n.mid(melhor.size()));
+        return dentroDe(m_mapa.value(melhor), n.mid(melhor.size()), n);
 
     static const QRegularExpression dispositivo(QStringLiteral("^(COM|LPT)([1-9][0-9]*)$"));
     if (const auto m = dispositivo.match(chave); m.hasMatch()) {
@@ -86,7 +110,7 @@ QString ResolvedorPortas::resolver(const QString &nome) const
     static const QRegularExpression unidade(QStringLiteral("^([A-Za-z]):[\\\\/]?(.*)$"));
     if (const auto m = unidade.match(n); m.hasMatch()) {
         const QString pasta = m_pastaTrabalho.isEmpty() ? PastaTrabalho() : m_pastaTrabalho;
-        return juntar(juntar(pasta, m.captured(1).toLower()), m.captured(2));
+        return dentroDe(juntar(pasta, m.captured(1).toLower()), m.captured(2), n);
     }
     return n;
 }

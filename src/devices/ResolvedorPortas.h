@@ -31,6 +31,8 @@ public:
     //   4. a drive path not mapped ("c:\work\Erro.wav"): below the work folder, drive letter as
     //      a folder ("<work folder>/c/work/Erro.wav"), so files the dock writes stay private;
     //   5. anything else (relative names, network shares) as it stands.
+    // A name mapped by rules 2 or 4 never leaves its folder: one whose ".." would climb out of
+    // it is refused (empty result, the reason logged), so the caller opens nothing.
     QString resolver(const QString &nome) const;
 
 private:

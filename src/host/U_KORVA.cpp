@@ -284,10 +284,17 @@ void RegistraLeituraEtiqueta(const QString &chave, const QString &codigoLido, co
         "(ID_LOG_LEITURA_ETIQUETA, USUARIO, DATA, TERMINAL, CODBAR, CHAVE, PROCESSO) "
         "VALUES (nextval('KORVA.SQ_LOG_LEITURA_ETIQUETA'), TRIM(SESSION_USER::text), CAST(clock_timestamp() AS timestamp), "
         ":TERMINAL, :CODBAR, :CHAVE, :PROCESSO)");
+    // Every read is logged, an over-long one too: cut to the columns' widths (CODBAR 200,
+    // TERMINAL and CHAVE 60), never through a character.
+    auto corta = [](const QString &texto, int largura) {
+        if (texto.size() <= largura)
+            return texto;
+        return texto.left(texto.at(largura - 1).isHighSurrogate() ? largura - 1 : largura);
+    };
     auto write = [&](db::Connection &conn) {
         Query q(conn, sql);
-        q.bind(QStringLiteral("TERMINAL"), terminal).bind(QStringLiteral("CODBAR"), codigoLido)
-            .bind(QStringLiteral("CHAVE"), chave).bind(QStringLiteral("PROCESSO"), nomeProcesso(processo));
+        q.bind(QStringLiteral("TERMINAL"), corta(terminal, 60)).bind(QStringLiteral("CODBAR"), corta(codigoLido, 200))
+            .bind(QStringLiteral("CHAVE"), corta(chave, 60)).bind(QStringLiteral("PROCESSO"), nomeProcesso(processo));
         q.exec();
     };
     db::Connection &main = Database1();

@@ -103,7 +103,7 @@ LayoutCampos carregaLayout(int chave)
 
 bool codigoImprimivel(QStringView texto)
 {
-    return imprimivel(texto);
+    return texto.size() <= tamanhoMaximoCodigo && imprimivel(texto);
 }
 
 QString codigoLido(const QString &texto)
@@ -270,7 +270,7 @@ LeituraCaixa decodificaLeitura(const QString &texto, const FonteLayout &layouts,
     l.familia = familiaCodigo(l.codigo);
     l.situacao = SituacaoLeitura::Invalida;
     // Checked before upper-casing, which turns some non-ASCII letters into ASCII ones.
-    if (!imprimivel(texto.trimmed()))
+    if (!codigoImprimivel(texto.trimmed()))
         return l;
     if (l.familia == FamiliaCodigo::Pallet) {
         l.CodBarra = l.codigo;

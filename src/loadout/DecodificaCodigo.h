@@ -33,7 +33,12 @@ const QStringList &camposDecodificacao();
 // the key with no field name.
 LayoutCampos carregaLayout(int chave);
 
-// Whether a read holds only what a label prints: ASCII from the blank to '~'.
+// The longest code a label carries, and so the longest a layout may describe (CAMPO_CHAVE): every
+// box number a layout cuts fits the box-number columns and every read fits the label-read log.
+constexpr int tamanhoMaximoCodigo = 200;
+
+// Whether a read is what a label prints: ASCII from the blank to '~', at most
+// tamanhoMaximoCodigo characters.
 bool codigoImprimivel(QStringView texto);
 
 // Layout of a key, for decodificaLeitura: carregaLayout on the screen, a table in tests.

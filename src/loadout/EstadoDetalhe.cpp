@@ -681,9 +681,10 @@ void EstadoDetalhe::GravaTransacao(bool valor)
     if (pesandoGancheira || multiplas_etiquetas || vLendoPalletTendal || vExpedidoPesandoCapoteSemEtiqueta)
         return;
     if (m_transacao) {
-        // Ours ends here; a scope nested in someone else's only marks the outcome.
+        // Ours ends here; a scope nested in someone else's only marks the outcome. A commit that
+        // rolled back (a refused step, the session gone) wrote nothing: not recorded.
         if (gravou)
-            m_transacao->commit();
+            gravou = m_transacao->commit();
         else
             m_transacao->rollback();
         m_transacao.reset();

@@ -112,6 +112,20 @@ QString CortaCampo(const QString &codigo, const CampoCodigoBarras &campo)
     return texto.mid(campo.posicao - 1, campo.qtdDigitos);
 }
 
+QString NomeLayout(int chave)
+{
+    Query q(host::Database1(), QStringLiteral(
+        "SELECT /*PRG #7843*/ ID_PARAMETRO_CODIGO_BARRAS, DESCRICAO FROM KORVA_PCP.PARAMETRO_CODIGO_BARRAS\n"
+        " WHERE CAMPO_CHAVE = :CAMPO_CHAVE ORDER BY ID_PARAMETRO_CODIGO_BARRAS LIMIT 1"));
+    q.bind(QStringLiteral("CAMPO_CHAVE"), chave);
+    q.open();
+    if (q.isEmpty())
+        return {};
+    const QString id = QString::number(q.number(QStringLiteral("ID_PARAMETRO_CODIGO_BARRAS")), 'f', 0);
+    const QString descricao = q.text(QStringLiteral("DESCRICAO")).trimmed();
+    return descricao.isEmpty() ? id : id + QStringLiteral(" - ") + descricao;
+}
+
 bool ImprimeEmpresa()
 {
     Query q(host::Database1(), selectImprimeEmpresa);

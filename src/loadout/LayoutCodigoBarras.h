@@ -33,6 +33,11 @@ struct ConsultaLayout {
 };
 ConsultaLayout UltimaConsultaLayout();
 
+// The first layout of key `chave` named as the plant's layout screen shows it:
+// "ID_PARAMETRO_CODIGO_BARRAS - DESCRICAO" (the id alone without a description); empty when the
+// key has no layout.
+QString NomeLayout(int chave);
+
 // The field's text cut from the trimmed code: qtdDigitos characters from posicao on, fewer
 // when the code ends first. Empty when the field is absent (posicao 0) or starts beyond the
 // code.

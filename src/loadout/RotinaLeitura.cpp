@@ -250,6 +250,7 @@ const char *const sqlLocalizaCodigoBarras =
 const QString textoJaExpedido = QStringLiteral("Este produto já foi expedido no Pedido: %1, Romaneio: %2 em: %3");
 const QString textoPallets = QStringLiteral("É necessário habilitar a opção \"Leitura de Pallets\" !");
 const QString textoInvalido = QStringLiteral("Código de barra inválido !");
+const QString textoNaoRegistrada = QStringLiteral("A caixa %1 não foi registrada. Leia a etiqueta novamente.");
 
 // Ends a read at once (the message was shown, or the entry is abandoned on purpose).
 struct FimLeitura {};
@@ -478,8 +479,9 @@ void RotinaLeitura::ProcessaLeituraCaixa()
         r.processa();
     } catch (const FimLeitura &) {
     }
-    // Registered is what this read inserted, not any link with that number.
-    e.gravou = r.idInserido != 0;
+    // Registered is what this read inserted and kept (its transaction committed), not any link
+    // with that number.
+    e.gravou = e.gravou && r.idInserido != 0;
 }
 
 void RotinaLeitura::Impl::processa()
@@ -1061,7 +1063,10 @@ void RotinaLeitura::Impl::decide()
                                   db::nz(itemLido("PESADO")), minima, maxima);
     const double xq = std::max(1.0, e.xquantidade);
     const double incremento = !unidade ? this->peso : (db::nz(itemLido("APURACAO_QUANTIDADE_EXPEDIDA")) == 1 ? xq : 1.0);
-    const double n = db::nz(itemLido("PESADO")) + incremento;
+    // Quantities have three decimals: the item's total and the band are compared in thousandths
+    // (grams for weight items), so a box that brings the item exactly to an edge meets it.
+    const long long n = gramas(db::nz(itemLido("PESADO"))) + gramas(incremento);
+    const long long pedidaM = gramas(pedida), minimaM = gramas(minima), maximaM = gramas(maxima);
     const bool expedido = db::nz(itemLido("EXPEDIDO")) == 1;
     const QString produtoItem = inteiro(itemLido("CODIGO_PRODUTO"));
     const QString numeroPedido = inteiro(itemLido("NUMERO_PEDIDO"));
@@ -1079,7 +1084,7 @@ void RotinaLeitura::Impl::decide()
             fim(false);
         }
         if (opcao == 3) {
-            const bool gravado = registra(true, pedida <= n);
+            const bool gravado = registra(true, pedidaM <= n);
             if (gravado)
                 e.AdicionaLogItemPedido(QStringLiteral("(PESO FORA DA FAIXA) - PRODUTO : %1 - PEDIDO : %2 - PESO_MEDIO : %3 - PESO : %4")
                                             .arg(produtoItem, numeroPedido, numero(g, 3), numero(this->peso, 3)),
@@ -1140,7 +1145,7 @@ void RotinaLeitura::Impl::decide()
         const double capacidade = db::nz(EstadoDetalhe::campo(e.Q_DadosVeiculo, QStringLiteral("CAPACIDADE_CARGA")));
         const double carregado = db::nz(EstadoDetalhe::campo(e.Q_DadosVeiculo, QStringLiteral("CARREGADO_CARGA")));
         const double tolerancia = db::nz(e.parametroLista(QStringLiteral("PERCENTUAL_TOLERANCIA_CARGA")));
-        if (gramas(carregado + this->peso) > gramas(capacidade + capacidade * tolerancia / 100)) {
+        if (gramas(carregado) + gramas(this->peso) > gramas(capacidade + capacidade * tolerancia / 100)) {
             db::Query lib(e.conexao(), QStringLiteral(
                 "SELECT /*PRG #7843*/ 1 FROM KORVA_VEN.LOG_PERMISSAO_CARGA_EXP l "
                 " WHERE l.SEQUENCIAL_ROMANEIO = :ROMANEIO AND l.ID_PESAGEM = :PESAGEM LIMIT 1"));
@@ -1149,8 +1154,12 @@ void RotinaLeitura::Impl::decide()
                 lib.bind(QStringLiteral("ROMANEIO"), e.romaneio())
                     .bind(QStringLiteral("PESAGEM"), EstadoDetalhe::campo(e.Q_DadosVeiculo, QStringLiteral("ID_PESAGEM"))).open();
                 liberado = !lib.isEmpty();
-            } catch (const db::DbError &) {
-                liberado = false;   // no release table yet: nothing was released
+            } catch (const db::DbError &erro) {
+                // Only a database without the release table means nothing was released; any
+                // other failure is a fault to report, not a missing release.
+                if (erro.sqlState() != QLatin1String("42P01"))
+                    throw;
+                liberado = false;
             }
             if (!liberado) {
                 if (Operator::current().OpcaoCargaMaxima() == 3)
@@ -1171,17 +1180,17 @@ void RotinaLeitura::Impl::decide()
         fim(false);
     };
     if (!unidade) {
-        if (n < minima)
+        if (n < minimaM)
             fim(registra(true, false));
-        if (pedida <= n && n <= maxima)
+        if (pedidaM <= n && n <= maximaM)
             fim(registra(true, true));
-        if (minima <= n && n < pedida)
+        if (minimaM <= n && n < pedidaM)
             fim(registra(true, Operator::current().OpcaoLimiteMinimo()));
         opcaoLimite(true);
     }
-    if (n <= pedida)
-        fim(registra(true, n == pedida));
-    if (db::nz(itemLido("RESTANTE")) < xq)
+    if (n <= pedidaM)
+        fim(registra(true, n == pedidaM));
+    if (gramas(db::nz(itemLido("RESTANTE"))) < gramas(xq))
         opcaoLimite(false);
     fim(false);
 }
@@ -1227,7 +1236,13 @@ bool RotinaLeitura::Impl::registra(bool aceita, bool encerra)
         if (propria) {
             db::Transaction t(e.conexao());
             registraNoBanco(aceita, encerra);
-            t.commit();
+            if (!t.commit()) {
+                // Rolled back: the box is not on the load. A refusal, never the accepted-box effects.
+                idInserido = 0;
+                e.vErro = true;
+                Operator::current().MostraMensagem(textoNaoRegistrada.arg(numeroCaixa), 20);
+                return false;
+            }
         } else {
             registraNoBanco(aceita, encerra);
         }
@@ -1498,11 +1513,22 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
     }
     if (!temLayout) {
         const ConsultaLayout ultima = UltimaConsultaLayout();
-        Operator::current().MostraMensagem(QStringLiteral("É necessário parametrizar o Código de Barras no Parâmetros de Código de Barra !"
-                                                          "\rChave: %1\rCampo: %2")
-                                               .arg(ultima.chave)
-                                               .arg(ultima.campo),
-                                           19, true);
+        QString texto = QStringLiteral("É necessário parametrizar o Código de Barras no Parâmetros de Código de Barra !"
+                                       "\rChave: %1\rCampo: %2")
+                            .arg(ultima.chave)
+                            .arg(ultima.campo);
+        // The box number was widened by the printed plant code: name the layout of the code read,
+        // whose box-number field may already include that code.
+        if (!e.CodBarra.isEmpty() && familia != FamiliaCodigo::Pallet && d->imprimeEmpresa()) {
+            const LayoutCampos lido = d->layoutDe(int(codigo.size()));
+            if (lido.campo(QStringLiteral("CODIGO_FABRICA")).qtdDigitos > 0)
+                texto += QStringLiteral("\rLayout: %1 (chave %2): NUMERO_CAIXA de %3 mais CODIGO_FABRICA de %4 caracteres")
+                             .arg(NomeLayout(lido.chave))
+                             .arg(lido.chave)
+                             .arg(lido.campo(QStringLiteral("NUMERO_CAIXA")).qtdDigitos)
+                             .arg(lido.campo(QStringLiteral("CODIGO_FABRICA")).qtdDigitos);
+        }
+        Operator::current().MostraMensagem(texto, 19, true);
         tela.desligaArquivoBalanca();
         tela.limpaCodigo();
         return;

@@ -295,7 +295,9 @@ void TF_ExpedicaoNovo::FormShow()
 void TF_ExpedicaoNovo::abreEmpresas()
 {
     db::Query q(Database1(), QStringLiteral(
-        "SELECT /*PRG #7842*/ CODIGO_EMPRESA, '(' || to_char(CODIGO_EMPRESA, 'FM09') || ') ' || RAZAO_SOCIAL AS DESCRICAO "
+        // Two digits at least ("(07)"); a longer code is shown whole, never as the model's "##".
+        "SELECT /*PRG #7842*/ CODIGO_EMPRESA, '(' || CASE WHEN CODIGO_EMPRESA BETWEEN 0 AND 99 "
+        "         THEN to_char(CODIGO_EMPRESA, 'FM09') ELSE CODIGO_EMPRESA::text END || ') ' || RAZAO_SOCIAL AS DESCRICAO "
         "FROM KORVA_FIS.EMPRESA WHERE KORVA.PERMISSAO_EMPRESA(CODIGO_EMPRESA) = 1 ORDER BY 2"));
     q.open();
     combo_empresas->clear();

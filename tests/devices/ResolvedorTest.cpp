@@ -50,6 +50,28 @@ TEST_F(ResolvedorTest, WindowsNamesToThisMachine)
         EXPECT_EQ(ResolverPorta(nome), esperado) << nome.toStdString();
 }
 
+// A drive path never leaves its mapped folder, nor a drive's folder in the work folder: ".."
+// inside the folder is resolved, ".." that would climb out of it refuses the name (empty).
+TEST_F(ResolvedorTest, DotDotNeverLeavesTheMappedFolder)
+{
+    const QString pasta = PastaTrabalho();
+    ambiente.insert(QStringLiteral("KORVA_PORTAS"), QStringLiteral("C:\\WORK\\=/srv/doca;E:=/srv/e"));
+    const std::pair<QString, QString> casos[] = {
+        {QStringLiteral("c:\\work\\sons\\..\\Erro.wav"), QStringLiteral("/srv/doca/Erro.wav")},
+        {QStringLiteral("c:\\work\\.\\Erro.wav"), QStringLiteral("/srv/doca/Erro.wav")},
+        {QStringLiteral("c:\\work\\..\\Erro.wav"), QString()},
+        {QStringLiteral("c:\\work\\sons\\..\\..\\..\\etc\\passwd"), QString()},
+        {QStringLiteral("C:\\WORK\\../../etc/passwd"), QString()},
+        {QStringLiteral("e:\\..\\x.wav"), QString()},
+        {QStringLiteral("E:sons\\x.wav"), QStringLiteral("/srv/e/sons/x.wav")},
+        {QStringLiteral("d:\\etiquetas\\..\\saida.txt"), pasta + QStringLiteral("d/saida.txt")},
+        {QStringLiteral("d:\\..\\c\\segredo.txt"), QString()},
+        {QStringLiteral("d:..\\..\\.ssh\\id_rsa"), QString()},
+    };
+    for (const auto &[nome, esperado] : casos)
+        EXPECT_EQ(ResolverPorta(nome), esperado) << nome.toStdString();
+}
+
 TEST_F(ResolvedorTest, WorkFolderIsPrivateToTheUser)
 {
     const QString pasta = PastaTrabalho();

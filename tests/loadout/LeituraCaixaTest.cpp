@@ -4,6 +4,7 @@
 #include "LeituraFixture.h"
 
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "host/DataModule.h"
@@ -170,6 +171,187 @@ TEST_F(LeituraCaixaTest, QuantityDecisionClosesTheItemInTheSameTransaction)
         }
         EXPECT_EQ(links(numero), c.links);
         EXPECT_EQ(itemCampo(item, "EXPEDIDO").toInt(), c.expedido);
+    }
+}
+
+// The quantity decision at the exact edges of the band (gross weight 21 kg either side of the
+// ordered quantity), with totals whose binary sums miss the decimal edge: 41.2 + 20.1 is above
+// 61.3 and 70.3 + 19.9 below 90.2 in doubles. Exactly an edge counts as inside; one gram either
+// side as outside.
+TEST_F(LeituraCaixaTest, QuantityDecisionAtTheExactEdgesOfTheBand)
+{
+    const int nenhuma = -1;
+    const int minimo = int(forms::RotinaMensagem::OpcaoLimiteMinimo);
+    const int maximo = int(forms::RotinaMensagem::OpcaoLimiteMaximo);
+    struct Caso { const char *quantidade, *jaLido, *caixa; int rotina; int resposta; int links; int expedido; };
+    const Caso casos[] = {
+        // maximum 61.3 (ordered 40.3)
+        {"40.3", "41.2", "20.1", nenhuma, 0, 1, 1},     // exactly the maximum: accepted and closed
+        {"40.3", "41.199", "20.1", nenhuma, 0, 1, 1},   // a gram below it
+        {"40.3", "41.201", "20.1", maximo, 0, 0, 0},    // a gram above it: the over-maximum question
+        {"40.3", "41.201", "20.1", maximo, 1, 0, 1},
+        {"40.3", "41.201", "20.1", maximo, 2, 1, 1},
+        // minimum 90.2 (ordered 111.2)
+        {"111.2", "70.3", "19.9", minimo, 1, 1, 1},     // exactly the minimum: "Deseja Encerrar ?"
+        {"111.2", "70.3", "19.9", minimo, 0, 1, 0},     // "Deseja Continuar ?"
+        {"111.2", "70.299", "19.9", nenhuma, 0, 1, 0},  // a gram below it: accepted, the item open
+        {"111.2", "70.301", "19.9", minimo, 1, 1, 1},   // a gram above it
+        // exactly the ordered quantity: closed without a question
+        {"111.2", "91.3", "19.9", nenhuma, 0, 1, 1},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(testing::Message() << "pedido " << c.quantidade << " lido " << c.jaLido << " + " << c.caixa
+                                        << " resposta " << c.resposta);
+        planta.sql(QStringLiteral("DELETE FROM KORVA_VEN.ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO = $1"), {item});
+        planta.sql(QStringLiteral("UPDATE KORVA_VEN.ITEM_PEDIDO SET EXPEDIDO = 0, QUANTIDADE = $1::numeric "
+                                  "WHERE SEQUENCIAL_ITEM_PEDIDO = $2"), {QString::fromLatin1(c.quantidade), item});
+        planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.ITEM_PEDIDO_LOTE (SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, PESO, "
+                                  "DATA_MOVIMENTACAO) VALUES ($1, $2, $3::numeric, localtimestamp - interval '1 hour')"),
+                   {item, QStringLiteral("ANTERIOR%1").arg(planta.proximo()), QString::fromLatin1(c.jaLido)});
+        const QString numero = caixa(QString::fromLatin1(c.caixa).toDouble());
+        ScriptedOperator op;
+        if (c.rotina != nenhuma)
+            op.answerOption(c.resposta);
+        auto tela = abreTela();
+        le(*tela, numero);
+        const auto m = mensagens(op);
+        if (c.rotina == nenhuma) {
+            EXPECT_TRUE(m.empty()) << m.front().title.toStdString();
+        } else {
+            ASSERT_EQ(m.size(), 1u);
+            EXPECT_EQ(m[0].title, forms::nomeRotina(forms::RotinaMensagem(c.rotina)));
+        }
+        EXPECT_EQ(links(numero), c.links);
+        EXPECT_EQ(itemCampo(item, "EXPEDIDO").toInt(), c.expedido);
+    }
+}
+
+// A supplier's label whose layout takes the whole code as the box number: 26 characters, and
+// the longest a label carries, go through every check into the link like any other box.
+TEST_F(LeituraCaixaTest, LongBoxNumbersAreReadWhole)
+{
+    for (const int tamanho : {26, 200}) {
+        SCOPED_TRACE(tamanho);
+        const int layout = planta.proximo();
+        planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE, "
+                                  "DESCRICAO) VALUES ($1, $2, 'Fornecedor')"), {layout, tamanho});
+        planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, "
+                                  "ID_PARAMETRO_CODIGO_BARRAS, COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) "
+                                  "VALUES ($1, $2, 'NUMERO_CAIXA', 1, $3)"), {planta.proximo(), layout, tamanho});
+        const QString curto = caixa(20);
+        const QString numero = QStringLiteral("FORN") + QString(tamanho - 4 - curto.size(), u'0') + curto;
+        planta.sql(QStringLiteral("UPDATE KORVA_PCP.LOTE_ENTRADA SET NUMERO_CAIXA = $1 WHERE NUMERO_CAIXA = $2"), {numero, curto});
+        ScriptedOperator op;
+        auto tela = abreTela();
+        le(*tela, numero);
+        EXPECT_TRUE(mensagens(op).empty()) << mensagens(op).front().text.toStdString();
+        EXPECT_TRUE(tela->state().gravou);
+        EXPECT_EQ(links(numero), 1);
+        EXPECT_EQ(planta.sql(QStringLiteral("SELECT ID_LOTE FROM KORVA_VEN.ITEM_PEDIDO_LOTE WHERE NUMERO_CAIXA = $1"), {numero})
+                      .toString(),
+                  numero);
+    }
+}
+
+// A box read inside the screen's weighing whose earlier step was refused: the weighing's commit
+// rolls back, so the read is not registered whatever the registration said.
+TEST_F(LeituraCaixaTest, ReadWhoseTransactionRolledBackIsNotRegistered)
+{
+    const QString numero = caixa(20);
+    ScriptedOperator op;
+    auto tela = abreTela();
+    db::Connection &db = host::Database1();
+    tela->state().IniciaTransacao();
+    {
+        db::Transaction passo(db);
+        passo.rollback();
+    }
+    le(*tela, numero);
+    EXPECT_FALSE(tela->state().gravou);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(links(numero), 0);
+    EXPECT_EQ(itemCampo(item, "QUANTIDADE_PESO").toDouble(), 0);
+}
+
+// A box that takes the truck beyond its capacity (10 kg) without a release: the capacity dialog.
+// A database without the release table has released nothing; any other failure of that lookup
+// is reported, never taken for "not released".
+TEST_F(LeituraCaixaTest, CapacityReleaseLookupTakesOnlyAMissingTableForNoRelease)
+{
+    planta.sql(QStringLiteral("INSERT INTO KORVA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO, NUMERO_PLACA, CAPACIDADE_CARGA) "
+                              "VALUES (9902, 'Leve', 'XYZ-9K88', 10) ON CONFLICT DO NOTHING"));
+    const QVariant pesagem = planta.sql(QStringLiteral("INSERT INTO KORVA_PEC.PESAGEM (CODIGO_EMPRESA, PLACA, TARA) "
+                                                       "VALUES ($1, 'xyz 9k88', 3000) RETURNING ID_PESAGEM"), {empresa});
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.ROMANEIO SET ID_PESAGEM = $1 WHERE SEQUENCIAL_ROMANEIO = $2"), {pesagem, romaneio});
+    loads::ContextoExpedicao c = contexto();
+    c.utilizaValidacaoCapacidadeCarga = true;
+    const struct { const char *nome; const char *antes; const char *depois; const char *sqlState; } casos[] = {
+        {"release table", nullptr, nullptr, nullptr},
+        {"no release table", "ALTER TABLE KORVA_VEN.LOG_PERMISSAO_CARGA_EXP RENAME TO LOG_PERMISSAO_CARGA_EXP_X",
+         "ALTER TABLE KORVA_VEN.LOG_PERMISSAO_CARGA_EXP_X RENAME TO LOG_PERMISSAO_CARGA_EXP", nullptr},
+        {"another fault", "ALTER TABLE KORVA_VEN.LOG_PERMISSAO_CARGA_EXP RENAME COLUMN ID_PESAGEM TO ID_PESAGEM_X",
+         "ALTER TABLE KORVA_VEN.LOG_PERMISSAO_CARGA_EXP RENAME COLUMN ID_PESAGEM_X TO ID_PESAGEM", "42703"},
+    };
+    for (const auto &k : casos) {
+        SCOPED_TRACE(k.nome);
+        const QString numero = caixa(20);
+        if (k.antes)
+            planta.sql(QString::fromLatin1(k.antes));
+        ScriptedOperator op;
+        if (!k.sqlState)
+            op.answerOption(0);   // "Voltar"
+        loadout::TF_ExpedicaoNovoDetalhe tela(c);
+        tela.FormShow();
+        QString estado;
+        try {
+            le(tela, numero);
+        } catch (const db::DbError &erro) {
+            estado = erro.sqlState();
+        }
+        if (k.depois)
+            planta.sql(QString::fromLatin1(k.depois));
+        EXPECT_EQ(estado, QString::fromLatin1(k.sqlState ? k.sqlState : ""));
+        const auto m = mensagens(op);
+        if (k.sqlState) {
+            EXPECT_TRUE(m.empty()) << m.front().title.toStdString();
+        } else {
+            ASSERT_EQ(m.size(), 1u);
+            EXPECT_EQ(m[0].title, QStringLiteral("OpcaoCargaMaxima"));
+        }
+        EXPECT_EQ(links(numero), 0);
+    }
+}
+
+// A company that prints its plant code after the box number, with a 14-character layout whose
+// box-number field already includes that code: the number is cut two characters too long, and
+// the missing-layout message names the layout to correct. Without the plant code nothing is
+// widened and the message is the plain one.
+TEST_F(LeituraCaixaTest, MissingLayoutAfterThePlantCodeNamesTheLayout)
+{
+    const int layout = planta.proximo();
+    planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE, "
+                              "DESCRICAO) VALUES ($1, 14, 'Etiqueta com fábrica')"), {layout});
+    planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, "
+                              "ID_PARAMETRO_CODIGO_BARRAS, COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) "
+                              "VALUES ($1, $3, 'NUMERO_CAIXA', 1, 10), ($2, $3, 'CODIGO_FABRICA', 9, 2)"),
+               {planta.proximo(), planta.proximo(), layout});
+    const QString parametrizar =
+        QStringLiteral("É necessário parametrizar o Código de Barras no Parâmetros de Código de Barra !\rChave: %1\rCampo: ");
+    for (const bool imprime : {true, false}) {
+        SCOPED_TRACE(imprime);
+        planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_NUMERO_ETIQUETA (CODIGO_EMPRESA, IMPRIME_EMPRESA) VALUES ($1, $2) "
+                                  "ON CONFLICT (CODIGO_EMPRESA) DO UPDATE SET IMPRIME_EMPRESA = EXCLUDED.IMPRIME_EMPRESA"),
+                   {empresa, imprime ? 1 : 0});
+        ScriptedOperator op;
+        auto tela = abreTela();
+        le(*tela, QStringLiteral("12345678420001"));
+        const auto m = mensagens(op);
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(m[0].text, imprime ? parametrizar.arg(12)
+                                          + QStringLiteral("\rLayout: %1 - Etiqueta com fábrica (chave 14): NUMERO_CAIXA de 10 "
+                                                           "mais CODIGO_FABRICA de 2 caracteres").arg(layout)
+                                     : parametrizar.arg(10));
+        EXPECT_FALSE(tela->state().gravou);
     }
 }
 

@@ -87,6 +87,10 @@ TEST_F(LeituraDemoTest, BoxesOfTheReadmeOnLoad7001)
         {"10001301", 800102, false, "Não é permitido enviar produtos do SIF 9999 para o cliente "},
         {"10001901", 800101, false, "Esta etiqueta não pode ser expedida, pois está endereçada em uma câmara"},
         {"10001902", 800101, false, "Esta etiqueta não pode ser expedida, pois não atingiu o tempo de liberação"},
+        {"10000408", 800101, false, "Data Validade "},
+        {"20000101", 800101, false, "A caixa não pode ser expedida! Pertence ao Almoxarifado "},
+        {"P900001", 800101, false, "Função ainda não disponível nesta versão da expedição: leitura de pallets."},
+        {"G501", 800101, false, "Para ler Etiqueta de Gancheira é Necessário informar a Opção Balança!"},
     };
     ScriptedOperator op;
     auto tela = abre(7001);
@@ -116,6 +120,32 @@ TEST_F(LeituraDemoTest, BoxesOfTheReadmeOnLoad7001)
     for (int r = 0; r < tela->state().Q_Itens.rowCount(); ++r)
         pesado += tela->state().Q_Itens.value(r, QStringLiteral("PESO_TOTAL")).toDouble();
     EXPECT_GT(pesado, 0);
+}
+
+// The README's boxes for the other loads: the shelf of load 7002 and the export load 7010.
+TEST_F(LeituraDemoTest, BoxesOfTheReadmeOnOtherLoads)
+{
+    struct Caso { double romaneio; double pedido; const char *codigo; const char *mensagem; };
+    const Caso casos[] = {
+        {7002, 800202, "10001602", "Esta Etiqueta não pode ser expedida porque existe caixa com data de validade menor."},
+        {7010, 801001, "10001701", "A caixa não pode ser expedida! A OP "},
+        {7010, 801001, "10001702", "?"},
+        {7010, 801001, "10001703", "?"},
+    };
+    ScriptedOperator op;
+    for (const Caso &c : casos) {
+        const QString codigo = QString::fromLatin1(c.codigo);
+        SCOPED_TRACE(c.codigo);
+        auto tela = abre(c.romaneio);
+        selecionaPedido(*tela, c.pedido);
+        op.calls.clear();
+        tela->EditCodBarra->setText(codigo);
+        tela->EditCodBarraExit();
+        const auto m = op.callsOf(ScriptedOperator::Kind::MensagemExpedicao);
+        ASSERT_FALSE(m.empty());
+        EXPECT_TRUE(m.front().text.startsWith(QString::fromUtf8(c.mensagem))) << m.front().text.toStdString();
+        EXPECT_EQ(links(codigo), 0);
+    }
 }
 
 // The box above the maximum opens the weight-range options; accepting links it.

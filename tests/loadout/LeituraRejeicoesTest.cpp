@@ -776,6 +776,9 @@ TEST_F(CodigoInvalido, GivesAClearMessageAndWritesNothing)
         {"blanks", QStringLiteral("   "), {}, 0},
         {"one character", QStringLiteral("7"), parametrizar, 19},
         {"200 characters", QString(200, u'9'), parametrizar, 19},
+        // longer than any label: refused before any layout is looked up
+        {"201 characters", QString(201, u'9'), invalido, 28},
+        {"10,000 characters", QString(10000, u'7'), invalido, 28},
         {"control character inside", QStringLiteral("1000") + QChar(0x01) + QStringLiteral("106"), invalido, 28},
         {"escape and delete", QChar(0x1b) + QStringLiteral("100001") + QChar(0x7f), invalido, 28},
         {"accented letter", QStringLiteral("1000010É"), invalido, 28},
@@ -812,6 +815,40 @@ TEST_F(CodigoInvalido, GivesAClearMessageAndWritesNothing)
     le(*tela, emEstoque);
     EXPECT_TRUE(op.calls.empty()) << Cena::mensagens(op);
     EXPECT_EQ(links(emEstoque), 1);
+}
+
+// The label-read log takes every read, an over-long one too: the row is written with the code
+// cut to its column, and nothing else of the read is.
+TEST_F(CodigoInvalido, OverLongCodeIsLoggedCutAndRefused)
+{
+    const QString emEstoque = caixa();
+    for (const bool log : {false, true}) {
+        planta.sql(QStringLiteral("UPDATE KORVA_VEN.PARAMETROS SET ATIVA_CONTROLE_LOG_ETIQUETA = $1 WHERE CODIGO_EMPRESA = $2"),
+                   {log ? 1 : 0, empresa});
+        for (const int tamanho : {201, 10000}) {
+            SCOPED_TRACE(testing::Message() << "log " << log << ", " << tamanho << " characters");
+            QString codigo;
+            for (int i = 0; i < tamanho; ++i)
+                codigo += QChar(u'0' + i % 10);
+            const QString antes = pegada(emEstoque);
+            const int linhas = q(QStringLiteral("SELECT count(*) FROM KORVA.LOG_LEITURA_ETIQUETA")).toInt();
+            op.calls.clear();
+            auto tela = abreTela();
+            le(*tela, QStringLiteral("  ") + codigo + QStringLiteral(" "));
+            const auto m = op.callsOf(ScriptedOperator::Kind::MensagemExpedicao);
+            ASSERT_EQ(op.calls.size(), 1u) << Cena::mensagens(op);
+            ASSERT_EQ(m.size(), 1u);
+            EXPECT_EQ(m[0].text, QStringLiteral("Código de barra inválido !"));
+            EXPECT_EQ(m[0].size, 28);
+            EXPECT_FALSE(tela->state().gravou);
+            EXPECT_EQ(pegada(emEstoque), antes);
+            EXPECT_EQ(q(QStringLiteral("SELECT count(*) FROM KORVA.LOG_LEITURA_ETIQUETA")).toInt(), linhas + (log ? 1 : 0));
+            if (log)
+                EXPECT_EQ(q(QStringLiteral("SELECT CODBAR FROM KORVA.LOG_LEITURA_ETIQUETA ORDER BY ID_LOG_LEITURA_ETIQUETA DESC "
+                                           "LIMIT 1")).toString(),
+                          codigo.left(200));
+        }
+    }
 }
 
 } // namespace

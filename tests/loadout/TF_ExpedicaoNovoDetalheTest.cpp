@@ -4,6 +4,7 @@
 #include "DetalheFixture.h"
 
 #include "db/Connection.h"
+#include "db/Transaction.h"
 #include "host/DataModule.h"
 #include "host/U_KORVA.h"
 #include "loadout/TF_ExpedicaoNovoDetalhe.h"
@@ -251,6 +252,17 @@ TEST_F(DetalheTest, GravaTransacaoEndsOnlyTheScreensOwnTransaction)
     tela->GravaTransacao(false);
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(planta.sql(contagem, {item, QStringLiteral("recusado")}).toInt(), 0);
+    // ... a commit that rolled back (a step nested in the weighing refused) is no success ...
+    e.IniciaTransacao();
+    registra(QStringLiteral("desfeito"));
+    {
+        db::Transaction passo(db);
+        passo.rollback();
+    }
+    tela->GravaTransacao(true);
+    EXPECT_FALSE(e.gravou);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(planta.sql(contagem, {item, QStringLiteral("desfeito")}).toInt(), 0);
     // ... and kept open while several labels make one weighing
     e.IniciaTransacao();
     e.multiplas_etiquetas = true;

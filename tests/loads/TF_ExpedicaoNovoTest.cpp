@@ -145,6 +145,25 @@ TEST_F(LoadListTest, StatusAndColourFollowTheOrders)
     EXPECT_EQ(tela->Q_Romaneio.value(linhaDo(*tela, pendente), QStringLiteral("SITUACAO")).toString(), QStringLiteral("PROCESSO"));
 }
 
+// The company combo writes the code with two digits at least and whole when longer.
+TEST_F(LoadListTest, CompanyComboShowsTheWholeCode)
+{
+    struct Caso { int codigo; const char *texto; };
+    const Caso casos[] = {{7, "(07) Empresa 7"}, {99, "(99) Empresa 99"}, {100, "(100) Empresa 100"},
+                          {1234, "(1234) Empresa 1234"}};
+    for (const Caso &c : casos)
+        planta.sql(QStringLiteral("INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES ($1, $2) "
+                                  "ON CONFLICT (CODIGO_EMPRESA) DO UPDATE SET RAZAO_SOCIAL = EXCLUDED.RAZAO_SOCIAL"),
+                   {c.codigo, QStringLiteral("Empresa %1").arg(c.codigo)});
+    auto tela = abreTela(false);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.codigo);
+        const int i = tela->combo_empresas->findData(c.codigo);
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(tela->combo_empresas->itemText(i), QString::fromLatin1(c.texto));
+    }
+}
+
 TEST_F(LoadListTest, PeriodAndFilters)
 {
     const double ultimoSegundo = planta.romaneio(empresa, QDateTime(hoje, QTime(23, 59, 59)));
