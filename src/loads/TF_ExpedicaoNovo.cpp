@@ -553,12 +553,13 @@ void TF_ExpedicaoNovo::b_contarClick()
         db::Query q(Database1(), QStringLiteral(
             "SELECT /*PRG #7842*/ I.PESO_SAIDA, I.PESO_ENTRADA, SUBSTR(I.JUSTIFICATIVA, 1, 200) AS JUSTIFICATIVA,\n"
             "       I.USUARIO_JUSTIFICATIVA, I.DATA_JUSTIFICATIVA,\n"
-            "       COALESCE(I.PESO_SAIDA, 0) - COALESCE(I.PESO_ENTRADA, 0) AS DIFERENCA,\n"
+            // A weighing the truck has not left yet (no exit weight) has no difference to judge.
+            "       I.PESO_SAIDA - COALESCE(I.PESO_ENTRADA, 0) AS DIFERENCA,\n"
             "       CASE WHEN COALESCE(I.PESO_ENTRADA, 0) <> 0\n"
-            "             AND (COALESCE(I.PESO_SAIDA, 0) - COALESCE(I.PESO_ENTRADA, 0)\n"
+            "             AND (I.PESO_SAIDA - COALESCE(I.PESO_ENTRADA, 0)\n"
             "                    > CASE WHEN TF.PESO_MAXIMO_FROTA_BALANCAO > 0 THEN TF.PESO_MAXIMO_FROTA_BALANCAO\n"
             "                           ELSE COALESCE(PA.PESO_MAXIMO_BALANCAO, 0) END\n"
-            "               OR COALESCE(I.PESO_SAIDA, 0) - COALESCE(I.PESO_ENTRADA, 0)\n"
+            "               OR I.PESO_SAIDA - COALESCE(I.PESO_ENTRADA, 0)\n"
             "                    < -CASE WHEN TF.PESO_MINIMO_FROTA_BALANCAO > 0 THEN TF.PESO_MINIMO_FROTA_BALANCAO\n"
             "                            ELSE COALESCE(PA.PESO_MINIMO_BALANCAO, 0) END)\n"
             "            THEN 1 ELSE 0 END AS DIVERGENTE\n"

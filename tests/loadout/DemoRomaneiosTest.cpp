@@ -1,6 +1,6 @@
 // The demo plant's loads as the README tells them: each one listed (or not) with its status, and
 // opened through the load list's checks into the real detail screen, or refused with the
-// dock's message. Runs in the program of the demo's box reads, on a copy of the demo plant.
+// dock's message. A program of its own, on a copy of the demo plant as it is loaded.
 #include "HostFixture.h"
 #include "Planta.h"
 
@@ -17,6 +17,14 @@ using namespace korva;
 using korva::test::ScriptedOperator;
 
 namespace {
+
+// This program's database is a copy of the demo plant.
+const bool g_demo = [] {
+    const QByteArray demo = qgetenv("KORVA_TEST_DEMO_TEMPLATE");
+    if (!demo.isEmpty())
+        qputenv("KORVA_TEST_TEMPLATE", demo);
+    return true;
+}();
 
 class DemoRomaneiosTest : public korva::test::HostFixture {
 protected:

@@ -129,8 +129,8 @@ TEST_F(LeituraDemoTest, BoxesOfTheReadmeOnOtherLoads)
     const Caso casos[] = {
         {7002, 800202, "10001602", "Esta Etiqueta não pode ser expedida porque existe caixa com data de validade menor."},
         {7010, 801001, "10001701", "A caixa não pode ser expedida! A OP "},
-        {7010, 801001, "10001702", "?"},
-        {7010, 801001, "10001703", "?"},
+        {7010, 801001, "10001702", "A etiqueta lida não foi gerada pela pesagem de Quarteio!"},
+        {7010, 801001, "10001703", "O Mercado Destino \"CHI\" - CHILE da O.V. não permite carcaça habilitada para MERCADO INTERNO"},
     };
     ScriptedOperator op;
     for (const Caso &c : casos) {

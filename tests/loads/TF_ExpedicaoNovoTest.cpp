@@ -390,11 +390,12 @@ TEST_F(OpeningTest, TheTruckWeighingIsStoredOnTheLoadAndItsItemsChecked)
                         "liberado para prosseguimento da expedição!")},
         {"justified", QStringLiteral("12000"), QStringLiteral("12100"), QStringLiteral("balança aferida"), QString()},
         {"within tolerance", QStringLiteral("12000"), QStringLiteral("12040"), QString(), QString()},
+        {"not left the scale yet", QStringLiteral("12000"), QString(), QString(), QString()},
     };
     for (const Caso &c : casos) {
         planta.sql(QStringLiteral("DELETE FROM KORVA_PEC.PESAGEM_ITEM"));
         planta.sql(QStringLiteral("INSERT INTO KORVA_PEC.PESAGEM_ITEM (ID_PESAGEM, PESO_ENTRADA, PESO_SAIDA, JUSTIFICATIVA) "
-                                  "VALUES ($1, $2, $3, NULLIF($4, ''))"), {pesagem, c.entrada, c.saida, c.justificativa});
+                                  "VALUES ($1, $2, NULLIF($3::text, '')::numeric, NULLIF($4, ''))"), {pesagem, c.entrada, c.saida, c.justificativa});
         detalhes.clear();
         digitaPlaca();
         const QStringList m = abre();
