@@ -146,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho)
     case SituacaoLeitura::Valida: {
         for (const QChar c : l.codigo)
             exige(c.unicode() >= 0x20 && c.unicode() <= 0x7e, "valid codes are printable ASCII", texto);
+        exige(l.codigo.size() <= tamanhoMaximoCodigo, "valid codes no longer than a label", texto);
         if (l.familia == FamiliaCodigo::Pallet) {
             exige(l.CodBarra == l.codigo, "pallet codes taken whole", texto);
             break;

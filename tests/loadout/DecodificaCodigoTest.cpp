@@ -252,6 +252,8 @@ TEST(DecodificaCodigoTest, WholeReadsAndCodesThatAreNone)
         {QStringLiteral(" \r\n"), SituacaoLeitura::Vazia, QString(), QString(), 1},
         {QStringLiteral("7"), SituacaoLeitura::SemLayout, QString(), QString(), 1},
         {QString(200, u'1'), SituacaoLeitura::SemLayout, QString(), QString(), 1},
+        {QString(201, u'1'), SituacaoLeitura::Invalida, QString(), QString(), 1},   // longer than any label
+        {QStringLiteral("P") + QString(200, u'1'), SituacaoLeitura::Invalida, QString(), QString(), 1},
         {QStringLiteral("000012340"), SituacaoLeitura::SemLayout, QString(), QString(), 1},
         {QStringLiteral("000012345678"), SituacaoLeitura::SemLayout, QString(), QString(), 1},
         {QStringLiteral("' OR 1=1 --"), SituacaoLeitura::SemLayout, QString(), QString(), 1},
