@@ -7,7 +7,9 @@
 # --demo      also loads the demo plant (db/demo/*.sql) into a database built here
 # --template  marks the database as a template (tests copy it)
 # The server is reached through the usual libpq variables (PGHOST, PGUSER, PGPASSFILE ...),
-# as a superuser. KORVA_ROLE_PASSWORD sets the password that enables the KORVA_USER role.
+# as a superuser. KORVA_ROLE_PASSWORD sets the password that enables the KORVA_USER role;
+# --demo takes KORVA_DB_USER, KORVA_DB_PASSWORD and KORVA_SUPERVISOR_PASSWORD. Passwords reach
+# psql through its environment (\getenv), never its command line, which every local user sees.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 db=${1:?uso: migrate.sh DB [--demo] [--template]}; shift
@@ -38,14 +40,21 @@ done
 [ $count -gt 0 ] && echo "$db: $count migração(ões) aplicada(s)"
 
 if [ -n "${KORVA_ROLE_PASSWORD:-}" ]; then
-  psql_db -v senha="$KORVA_ROLE_PASSWORD" <<<"SELECT KORVA.DEFINE_SENHA_PAPEL('KORVA_USER', :'senha')" >/dev/null
+  export KORVA_ROLE_PASSWORD
+  psql_db >/dev/null <<'SQL'
+\getenv senha KORVA_ROLE_PASSWORD
+SELECT KORVA.DEFINE_SENHA_PAPEL('KORVA_USER', :'senha');
+SQL
 fi
 
 if [ $demo -eq 1 ]; then
+  export KORVA_DB_PASSWORD="${KORVA_DB_PASSWORD:-}"
+  export KORVA_SUPERVISOR_PASSWORD="${KORVA_SUPERVISOR_PASSWORD:-$KORVA_DB_PASSWORD}"
   for f in "$here"/demo/[0-9]*.sql; do
-    psql_db -v db_user="${KORVA_DB_USER:-expedicao}" -v db_password="${KORVA_DB_PASSWORD:-}" \
-            -v supervisor_password="${KORVA_SUPERVISOR_PASSWORD:-${KORVA_DB_PASSWORD:-}}" \
-            -v estacao="${KORVA_ESTACAO:-$(hostname | cut -c1-15 | tr a-z A-Z)}" -f "$f" >/dev/null
+    psql_db -v db_user="${KORVA_DB_USER:-expedicao}" \
+            -v estacao="${KORVA_ESTACAO:-$(hostname | cut -c1-15 | tr a-z A-Z)}" \
+            -c '\getenv db_password KORVA_DB_PASSWORD' -c '\getenv supervisor_password KORVA_SUPERVISOR_PASSWORD' \
+            -f "$f" >/dev/null
   done
   echo "$db: planta de demonstração carregada"
 fi

@@ -49,8 +49,10 @@ cluster_init() {
   chmod 755 "$dir"; chmod 1777 "$dir/socket"
   local pw; pw=$(random_secret 24)
   (umask 077; printf '*:*:*:postgres:%s\n' "$pw" > "$dir/pgpass")
-  local pwfile; pwfile=$(mktemp)
-  printf '%s\n' "$pw" > "$pwfile"; chmod 644 "$pwfile"
+  # The superuser's password reaches initdb in a file only the server's user can read.
+  local pwfile; pwfile=$(umask 077; mktemp)
+  printf '%s\n' "$pw" > "$pwfile"
+  [ "$(id -u)" -eq 0 ] && chown postgres "$pwfile"
   mkdir -p "$dir/data"
   [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir/data"
   chmod 700 "$dir/data"
