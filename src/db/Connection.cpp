@@ -1,9 +1,11 @@
 #include "Connection.h"
 
 #include "DbError.h"
+#include "DeploymentSettings.h"
 #include "PgResult.h"
 #include "Query.h"
 
+#include <QElapsedTimer>
 #include <libpq-fe.h>
 #include <atomic>
 #include <vector>
@@ -112,12 +114,86 @@ ServerName parseServerName(const QString &serverName)
     return out;
 }
 
+namespace {
+
+// True when some host of the list is reached over the network: a name or an address, not a
+// socket folder ("/...") nor an abstract socket ("@..."). libpq falls back on PGHOST and
+// PGHOSTADDR when no host was given.
+bool reachedOverTcp(QByteArray host, QByteArray hostaddr)
+{
+    if (hostaddr.isEmpty())
+        hostaddr = qgetenv("PGHOSTADDR");
+    if (!hostaddr.trimmed().isEmpty())
+        return true;
+    if (host.isEmpty())
+        host = qgetenv("PGHOST");
+    for (const QByteArray &entry : host.split(',')) {
+        const QByteArray h = entry.trimmed();
+        if (!h.isEmpty() && !h.startsWith('/') && !h.startsWith('@'))
+            return true;
+    }
+    return false;
+}
+
+// libpq's own words, after one sentence saying what happened in the operator's language
+// (libpq may speak the machine's language: the time spent tells a time-out too).
+QString explainFailure(const QString &libpq, const QByteArray &timeout, qint64 elapsedMs, bool tls)
+{
+    const qint64 seconds = timeout.toLongLong();
+    if (libpq.contains(QLatin1String("timeout expired")) || (seconds > 0 && elapsedMs >= seconds * 1000))
+        return QStringLiteral("O servidor do banco de dados não respondeu em %1 s (tempo de conexão esgotado). %2")
+            .arg(QString::fromUtf8(timeout), libpq);
+    if (tls && (libpq.contains(QLatin1String("certificate")) || libpq.contains(QLatin1String("certificado"))
+                || libpq.contains(QLatin1String("does not support SSL"))))
+        return QStringLiteral("Conexão segura recusada: o certificado do servidor do banco de dados não pôde ser "
+                              "verificado com a autoridade certificadora de KORVA_DB_SSLROOTCERT. %1").arg(libpq);
+    return libpq;
+}
+
+} // namespace
+
 ConnectParams &ConnectParams::add(const char *keyword, const QByteArray &value)
 {
-    if (!value.isEmpty()) {
-        m_keys.emplace_back(keyword);
-        m_values.push_back(value);
+    if (value.isEmpty())
+        return *this;
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        if (m_keys[i] == keyword) {
+            m_values[i].fill('\0');
+            m_values[i] = value;
+            return *this;
+        }
     }
+    m_keys.emplace_back(keyword);
+    m_values.push_back(value);
+    return *this;
+}
+
+QByteArray ConnectParams::value(const char *keyword) const
+{
+    for (size_t i = 0; i < m_keys.size(); ++i)
+        if (m_keys[i] == keyword)
+            return m_values[i];
+    return {};
+}
+
+ConnectParams ConnectParams::toServer(const QString &serverName, const DeploymentSettings &settings)
+{
+    const ServerName server = parseServerName(serverName);
+    ConnectParams p;
+    p.add("host", server.host).add("port", server.port).add("dbname", server.dbname).addMissing(settings);
+    return p;
+}
+
+ConnectParams &ConnectParams::addMissing(const DeploymentSettings &settings)
+{
+    if (value("connect_timeout").isEmpty()) {
+        bool ok = false;
+        const int seconds = settings.value(QStringLiteral("KORVA_DB_CONNECT_TIMEOUT")).trimmed().toInt(&ok);
+        if (ok && seconds > 0)
+            add("connect_timeout", QByteArray::number(seconds));
+    }
+    if (value("sslrootcert").isEmpty())
+        add("sslrootcert", settings.value(QStringLiteral("KORVA_DB_SSLROOTCERT")).trimmed());
     return *this;
 }
 
@@ -133,20 +209,65 @@ ConnectParams ConnectParams::of(PGconn *session)
     return p;
 }
 
+QString ConnectParams::refusal() const
+{
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        if (m_values[i].contains('\0')) {
+            if (m_keys[i] == "password")
+                return QStringLiteral("A senha contém um caractere nulo, que o banco de dados não aceita; "
+                                      "a conexão não foi tentada.");
+            return QStringLiteral("O valor de %1 contém um caractere nulo; a conexão não foi tentada.")
+                .arg(QString::fromLatin1(m_keys[i]));
+        }
+    }
+    if (reachedOverTcp(value("host"), value("hostaddr")) && value("sslrootcert").isEmpty()
+        && qgetenv("PGSSLROOTCERT").isEmpty())
+        return QStringLiteral("O banco de dados em %1 é acessado pela rede e só com TLS verificado: defina em "
+                              "KORVA_DB_SSLROOTCERT o arquivo da autoridade certificadora (CA) que assinou o "
+                              "certificado do servidor. A conexão não foi tentada.")
+            .arg(QString::fromUtf8(value("host").isEmpty() ? value("hostaddr") : value("host")));
+    return {};
+}
+
 PGconn *ConnectParams::connect(QString *error) const
 {
+    if (const QString why = refusal(); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return nullptr;
+    }
     std::vector<const char *> k, v;
     for (size_t i = 0; i < m_keys.size(); ++i) {
         k.push_back(m_keys[i].constData());
         v.push_back(m_values[i].constData());
     }
+    // No wait without a bound, and a peer that vanished is noticed (harmless on a socket).
+    const QByteArray timeout = value("connect_timeout").isEmpty() ? QByteArray(kConnectTimeout) : value("connect_timeout");
+    const std::pair<const char *, const char *> guards[] = {
+        {"connect_timeout", kConnectTimeout}, {"keepalives", "1"}, {"keepalives_idle", kKeepalivesIdle},
+        {"keepalives_interval", kKeepalivesInterval}, {"keepalives_count", kKeepalivesCount}};
+    for (const auto &[keyword, fallback] : guards) {
+        if (value(keyword).isEmpty()) {
+            k.push_back(keyword);
+            v.push_back(fallback);
+        }
+    }
+    // Over the network only a verified server will do; listed last, it overrides a weaker mode.
+    const bool tls = reachedOverTcp(value("host"), value("hostaddr"));
+    if (tls) {
+        k.push_back("sslmode");
+        v.push_back("verify-full");
+    }
     k.push_back(nullptr);
     v.push_back(nullptr);
+    QElapsedTimer clock;
+    clock.start();
     PGconn *conn = PQconnectdbParams(k.data(), v.data(), 0);
     if (conn && PQstatus(conn) == CONNECTION_OK)
         return conn;
     if (error)
-        *error = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QStringLiteral("sem memória");
+        *error = conn ? explainFailure(QString::fromUtf8(PQerrorMessage(conn)).trimmed(), timeout, clock.elapsed(), tls)
+                      : QStringLiteral("sem memória");
     PQfinish(conn);
     return nullptr;
 }
@@ -162,10 +283,9 @@ void ConnectParams::wipe()
 void Connection::open()
 {
     close();
-    const ServerName server = parseServerName(param(QStringLiteral("SERVER NAME")));
-    ConnectParams params;
-    params.add("host", server.host).add("port", server.port).add("dbname", server.dbname)
-        .add("user", param(QStringLiteral("USER NAME"))).add("password", param(QStringLiteral("PASSWORD")))
+    // The deployment's settings give the time-out and the CA file of a server on the network.
+    ConnectParams params = ConnectParams::toServer(param(QStringLiteral("SERVER NAME")), DeploymentSettings::load());
+    params.add("user", param(QStringLiteral("USER NAME"))).add("password", param(QStringLiteral("PASSWORD")))
         .add("application_name", QStringLiteral("expedicao")).add("client_encoding", QStringLiteral("UTF8"));
     QString error;
     PGconn *conn = params.connect(&error);
@@ -193,8 +313,11 @@ PGconn *Connection::handle()
 
 PGconn *Connection::openSibling()
 {
-    // The settings this session was opened with (password included) name the same place.
+    // The settings this session was opened with (password, time-out and CA file included) name
+    // the same place; a session the host opened without a CA file takes the deployment's.
     ConnectParams params = ConnectParams::of(handle());
+    if (params.value("sslrootcert").isEmpty() && reachedOverTcp(params.value("host"), params.value("hostaddr")))
+        params.addMissing(DeploymentSettings::load());
     QString error;
     PGconn *conn = params.connect(&error);
     params.wipe();

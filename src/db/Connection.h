@@ -85,19 +85,38 @@ private:
     std::vector<QByteArray> m_descartados;
 };
 
+class DeploymentSettings;
+
 // The keywords and values of a libpq connection, built up one by one (empty values are left
-// out). connect() returns the new session, or null with libpq's message in *error.
+// out; a keyword given again replaces its value). connect() returns the new session, or null
+// with a message in *error. Whatever the caller built, connect() gives every connection the
+// same guards: a connect time-out and TCP keepalives when none were given, and for a server
+// reached over TCP, TLS with the server's certificate and host name verified (verify-full)
+// against the CA file in sslrootcert: without one the connection is refused, never made
+// unverified. A value holding a NUL character (libpq would cut it there) is refused too.
 class ConnectParams {
 public:
     ConnectParams &add(const char *keyword, const QString &value) { return add(keyword, value.toUtf8()); }
     ConnectParams &add(const char *keyword, const QByteArray &value);
+    QByteArray value(const char *keyword) const;   // empty when not given
+    // The place a "SERVER NAME" names, with the deployment's connection settings
+    // (KORVA_DB_CONNECT_TIMEOUT, KORVA_DB_SSLROOTCERT).
+    static ConnectParams toServer(const QString &serverName, const DeploymentSettings &settings);
+    // The deployment's time-out and CA file, where not given already.
+    ConnectParams &addMissing(const DeploymentSettings &settings);
     // Every setting of an open session (password included): a second session to the same place.
     static ConnectParams of(PGconn *session);
     PGconn *connect(QString *error) const;
     // Overwrites the values in memory (a password must not linger after use).
     void wipe();
 
+    // Values connect() uses when the caller gave none.
+    static constexpr const char *kConnectTimeout = "5";
+    static constexpr const char *kKeepalivesIdle = "30", *kKeepalivesInterval = "10", *kKeepalivesCount = "3";
+
 private:
+    // Why the connection must not be attempted (empty when it may).
+    QString refusal() const;
     std::vector<QByteArray> m_keys, m_values;
 };
 

@@ -31,13 +31,22 @@ DeploymentSettings DeploymentSettings::load(const QString &explicitPath)
                 if (eq > 0)
                     s.m_values.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
             }
+            // A NUL would cut a password short wherever it goes; such a file is refused whole.
+            for (auto it = s.m_values.cbegin(); it != s.m_values.cend(); ++it) {
+                if (it.value().contains(QChar(0)) || it.key().contains(QChar(0))) {
+                    s.m_error = QStringLiteral("O arquivo de configuração %1 tem um caractere nulo no valor de %2; "
+                                               "corrija o arquivo.").arg(s.m_path, it.key());
+                    s.m_values.clear();
+                    break;
+                }
+            }
         } else {
             s.m_error = QStringLiteral("Não foi possível ler o arquivo de configuração %1.").arg(s.m_path);
         }
     }
     // The environment wins over the file.
     for (const char *key : {"KORVA_DB_SERVER", "KORVA_DB_USER", "KORVA_DB_PASSWORD", "KORVA_ROLE_PASSWORD",
-                            "KORVA_DEFAULT_COMPANY"}) {
+                            "KORVA_DEFAULT_COMPANY", "KORVA_DB_SSLROOTCERT", "KORVA_DB_CONNECT_TIMEOUT"}) {
         if (qEnvironmentVariableIsSet(key))
             s.m_values.insert(QString::fromLatin1(key), qEnvironmentVariable(key));
     }

@@ -9,11 +9,13 @@ namespace korva::db {
 // KORVA_USER role. Read from the environment first, then from a settings file (KORVA_CONFIG,
 // else ~/.config/korva/korva.conf) that must be readable by its owner only. Lines KEY=VALUE,
 // '#' comments. Keys: KORVA_DB_SERVER, KORVA_DB_USER, KORVA_DB_PASSWORD, KORVA_ROLE_PASSWORD,
-// KORVA_DEFAULT_COMPANY. Values are never logged.
+// KORVA_DEFAULT_COMPANY, KORVA_DB_SSLROOTCERT (CA file that verifies a server on the network),
+// KORVA_DB_CONNECT_TIMEOUT (seconds). Values are never logged.
 class DeploymentSettings {
 public:
     // Loads the environment and the file (explicitPath overrides KORVA_CONFIG). A file that
-    // others can read is refused: error() says why and its values are not used.
+    // others can read, or that holds a NUL character, is refused: error() says why and its
+    // values are not used.
     static DeploymentSettings load(const QString &explicitPath = {});
 
     QString value(const QString &key) const;

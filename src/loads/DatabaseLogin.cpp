@@ -1,6 +1,7 @@
 #include "DatabaseLogin.h"
 
 #include "db/Connection.h"
+#include "db/DeploymentSettings.h"
 
 #include <QByteArray>
 #include <cstring>
@@ -11,12 +12,11 @@ namespace korva::loads {
 
 namespace {
 
-// Where the session is connected; nothing of its identity (user, password, password file).
+// Where the session is connected and how it is guarded (time-out, keepalives, TLS); nothing
+// of its identity (user, password, password file).
 constexpr const char *kPlaceKeywords[] = {"host", "hostaddr", "port", "dbname", "sslmode", "sslrootcert",
-                                          "channel_binding"};
-
-// Long enough for a busy server, short enough for an operator waiting at the dock.
-constexpr const char *kConnectTimeoutSeconds = "5";
+                                          "channel_binding", "connect_timeout", "keepalives", "keepalives_idle",
+                                          "keepalives_interval", "keepalives_count"};
 
 } // namespace
 
@@ -39,8 +39,11 @@ bool databaseLoginSucceeds(PGconn *session, const QString &user, const QString &
     } else {
         return false;
     }
-    params.add("user", role).add("connect_timeout", QByteArray(kConnectTimeoutSeconds))
-        .add("application_name", QByteArray("expedicao-login")).add("password", password);
+    // A session opened without a time-out or a CA file takes the deployment's; connect() adds the
+    // rest of the guards and refuses a password holding a NUL (the check then fails).
+    if (params.value("connect_timeout").isEmpty() || params.value("sslrootcert").isEmpty())
+        params.addMissing(db::DeploymentSettings::load());
+    params.add("user", role).add("application_name", QByteArray("expedicao-login")).add("password", password);
     PGconn *login = params.connect(nullptr);
     params.wipe();
     const bool ok = login && PQconnectionUsedPassword(login);

@@ -62,11 +62,11 @@ int main(int argc, char **argv)
     if (!settings.error().isEmpty())
         return fail(settings.error(), 2);
 
-    // Connect as the plant user; the password never leaves this process's memory.
-    const auto server = korva::db::parseServerName(settings.value(QStringLiteral("KORVA_DB_SERVER")));
-    korva::db::ConnectParams params;
-    params.add("host", server.host).add("port", server.port).add("dbname", server.dbname)
-        .add("user", settings.value(QStringLiteral("KORVA_DB_USER")))
+    // Connect as the plant user; the password never leaves this process's memory. A server on
+    // the network is reached over verified TLS only (KORVA_DB_SSLROOTCERT).
+    korva::db::ConnectParams params =
+        korva::db::ConnectParams::toServer(settings.value(QStringLiteral("KORVA_DB_SERVER")), settings);
+    params.add("user", settings.value(QStringLiteral("KORVA_DB_USER")))
         .add("password", settings.value(QStringLiteral("KORVA_DB_PASSWORD")))
         .add("application_name", QStringLiteral("korva-host"));
     QString erro;
