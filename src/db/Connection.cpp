@@ -245,7 +245,8 @@ PGconn *ConnectParams::connect(QString *error) const
     const QByteArray timeout = value("connect_timeout").isEmpty() ? QByteArray(kConnectTimeout) : value("connect_timeout");
     const std::pair<const char *, const char *> guards[] = {
         {"connect_timeout", kConnectTimeout}, {"keepalives", "1"}, {"keepalives_idle", kKeepalivesIdle},
-        {"keepalives_interval", kKeepalivesInterval}, {"keepalives_count", kKeepalivesCount}};
+        {"keepalives_interval", kKeepalivesInterval}, {"keepalives_count", kKeepalivesCount},
+        {"tcp_user_timeout", "60000"}};   // ms sent data may stay unacknowledged: a link that died mid-statement
     for (const auto &[keyword, fallback] : guards) {
         if (value(keyword).isEmpty()) {
             k.push_back(keyword);

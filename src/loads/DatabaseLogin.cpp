@@ -16,7 +16,7 @@ namespace {
 // of its identity (user, password, password file).
 constexpr const char *kPlaceKeywords[] = {"host", "hostaddr", "port", "dbname", "sslmode", "sslrootcert",
                                           "channel_binding", "connect_timeout", "keepalives", "keepalives_idle",
-                                          "keepalives_interval", "keepalives_count"};
+                                          "keepalives_interval", "keepalives_count", "tcp_user_timeout"};
 
 } // namespace
 

@@ -111,6 +111,7 @@ TEST(ConnectionGuards, OwnAndSecondSessionsCarryTimeOutAndKeepalives)
             EXPECT_EQ(setting(c, "keepalives_idle"), QString::fromLatin1(ConnectParams::kKeepalivesIdle)) << which;
             EXPECT_EQ(setting(c, "keepalives_interval"), QString::fromLatin1(ConnectParams::kKeepalivesInterval)) << which;
             EXPECT_EQ(setting(c, "keepalives_count"), QString::fromLatin1(ConnectParams::kKeepalivesCount)) << which;
+            EXPECT_EQ(setting(c, "tcp_user_timeout"), u"60000"_s) << which;
             // A socket folder is no network: no TLS demanded there.
             EXPECT_NE(setting(c, "sslmode"), u"verify-full"_s) << which;
         }
