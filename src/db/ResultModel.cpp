@@ -3,6 +3,7 @@
 #include "Query.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QDateTime>
 #include <libpq-fe.h>
 
@@ -21,6 +22,7 @@ void ResultModel::load(Query &query)
     }
     m_headers = m_columns;
     m_rows = query.rowCount();
+    m_changed.clear();
     m_result = query.takeResult();
     endResetModel();
 }
@@ -32,6 +34,7 @@ void ResultModel::clear()
     m_types.clear();
     m_columns.clear();
     m_headers.clear();
+    m_changed.clear();
     m_rows = 0;
     endResetModel();
 }
@@ -50,6 +53,10 @@ QVariant ResultModel::value(int row, int column) const
 {
     if (!m_result || row < 0 || row >= m_rows || column < 0 || column >= int(m_types.size()))
         return {};
+    if (row < int(m_changed.size()))
+        for (const auto &[c, v] : m_changed[row])
+            if (c == column)
+                return v;
     return convertValue(m_result.get(), row, column, m_types[column]);
 }
 
@@ -93,6 +100,30 @@ int ResultModel::columnIndex(const QString &name) const
 QVariant ResultModel::value(int row, const QString &column) const
 {
     return value(row, columnIndex(column));
+}
+
+void ResultModel::setValue(int row, const QString &column, const QVariant &value)
+{
+    const int c = columnIndex(column);
+    if (row < 0 || row >= m_rows || c < 0)
+        return;
+    if (int(m_changed.size()) <= row)
+        m_changed.resize(row + 1);
+    auto &valores = m_changed[row];
+    auto it = std::find_if(valores.begin(), valores.end(), [c](const auto &p) { return p.first == c; });
+    if (it != valores.end())
+        it->second = value;
+    else
+        valores.emplace_back(c, value);
+    emit dataChanged(index(row, c), index(row, c));
+}
+
+void ResultModel::replaceRow(int row, const Query &query)
+{
+    if (row < 0 || row >= m_rows || !query.isOpen() || query.eof())
+        return;
+    for (int c = 0; c < query.columnCount(); ++c)
+        setValue(row, query.columnName(c), query.value(c));
 }
 
 void ResultModel::setHeader(const QString &column, const QString &caption)

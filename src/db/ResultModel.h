@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct pg_result;
@@ -35,7 +36,14 @@ public:
     QVariant value(int row, int column) const;
     void setHeader(const QString &column, const QString &caption);
 
+    // Replaces the values of one row: by the columns of the open query's current row with the
+    // same names, or one value. The rest of the model stays as the server sent it; a load or a
+    // clear forgets the replacements.
+    void replaceRow(int row, const Query &query);
+    void setValue(int row, const QString &column, const QVariant &value);
+
 private:
+    std::vector<std::vector<std::pair<int, QVariant>>> m_changed;   // per row: (column, value)
     std::shared_ptr<PGresult> m_result;
     std::vector<unsigned> m_types;
     QStringList m_columns, m_headers;

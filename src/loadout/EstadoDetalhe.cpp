@@ -49,8 +49,7 @@ const char *const sqlPedidosBase =
     "                      ORDER BY a.CODIGO_ALMOXARIFADO LIMIT 1) alm ON true "
     "  CROSS JOIN LATERAL ( "
     "       SELECT count(*) AS ITENS, count(*) FILTER (WHERE i.EXPEDIDO = 0) AS PENDENTES, "
-    "              coalesce(sum((SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOTE l "
-    "                             WHERE l.SEQUENCIAL_ITEM_PEDIDO = i.SEQUENCIAL_ITEM_PEDIDO)), 0) AS TEM_ITEM_LOTE, "
+    "              coalesce(sum(i.CAIXAS_LIDAS), 0) AS TEM_ITEM_LOTE, "
     "              coalesce(sum((SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOG g "
     "                             WHERE g.SEQUENCIAL_ITEM_PEDIDO = i.SEQUENCIAL_ITEM_PEDIDO AND g.LIBERACAO = 1)), 0) AS LIBERADO "
     "         FROM KORVA_VEN.ITEM_PEDIDO i WHERE i.SEQUENCIAL_PEDIDO = p.SEQUENCIAL_PEDIDO) it "
@@ -87,8 +86,7 @@ const char *const sqlItens =
     "                   JOIN KORVA_MAT.ALMOXARIFADO a ON a.CODIGO_ALMOXARIFADO = co.CODIGO_ALMOXARIFADO "
     "                  WHERE co.SEQUENCIAL_PRODUTO = i.SEQUENCIAL_PRODUTO AND a.CODIGO_EMPRESA = :CODIGO_EMPRESA) "
     "            THEN 1 ELSE 0 END AS CAPOTE, "
-    "       (SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOTE l "
-    "         WHERE l.SEQUENCIAL_ITEM_PEDIDO = i.SEQUENCIAL_ITEM_PEDIDO) AS TEM_ITEM_LOTE, "
+    "       i.CAIXAS_LIDAS AS TEM_ITEM_LOTE, "
     "       sum(CASE WHEN pr.TIPO_UNIDADE_MEDIDA = 'U' THEN i.QUANTIDADE ELSE 0 END) OVER () AS QUANTIDADE_GERAL_UNIDADE, "
     "       sum(CASE WHEN pr.TIPO_UNIDADE_MEDIDA = 'U' THEN 0 ELSE i.QUANTIDADE END) OVER () AS QUANTIDADE_GERAL_PESO, "
     "       sum(CASE WHEN pr.TIPO_UNIDADE_MEDIDA = 'U' THEN i.QUANTIDADE_EXPEDIDO ELSE 0 END) OVER () AS TOTAL_PESADO_UND, "
@@ -219,13 +217,9 @@ const char *const sqlLocalizaColunas =
     "  JOIN KORVA_VEN.PEDIDO p ON p.SEQUENCIAL_PEDIDO = i.SEQUENCIAL_PEDIDO "
     "  JOIN KORVA_VEN.PRODUTO pr ON pr.SEQUENCIAL_PRODUTO = i.SEQUENCIAL_PRODUTO "
     "%1"
-    "  CROSS JOIN LATERAL ( "
-    "       SELECT CASE WHEN pr.TIPO_UNIDADE_MEDIDA = 'U' THEN "
-    "                        CASE WHEN coalesce(pr.APURACAO_QUANTIDADE_EXPEDIDA, 0) = 0 THEN count(l.ID_ITEM_PEDIDO_LOTE) "
-    "                             ELSE coalesce(sum(l.QUANTIDADE), 0) END "
-    "                   ELSE coalesce(sum(l.PESO), 0) END AS PESADO, "
-    "              coalesce(sum(l.PESO), 0) AS PESO_TOTAL "
-    "         FROM KORVA_VEN.ITEM_PEDIDO_LOTE l WHERE l.SEQUENCIAL_ITEM_PEDIDO = i.SEQUENCIAL_ITEM_PEDIDO) x "
+    // the item's shipped totals, kept by the link triggers
+    "  CROSS JOIN LATERAL (SELECT CASE WHEN pr.TIPO_UNIDADE_MEDIDA = 'U' THEN i.QUANTIDADE_EXPEDIDO "
+    "                                  ELSE i.QUANTIDADE_PESO END AS PESADO, i.QUANTIDADE_PESO AS PESO_TOTAL) x "
     " WHERE i.MODO_EMBARQUE = 'L' "
     "   AND b.ORIGINAL - coalesce(i.QUANTIDADE_CORTE, 0) > 0 ";
 
@@ -263,39 +257,29 @@ const char *const sqlParametroExportacao =
     "SELECT /*PRG #7843*/ PERCENT_TOLERANCIA_EXPEDICAO, PESO_TOLERANCIA_EXPEDICAO, TIPO_TOLERANCIA_EXPEDICAO "
     "  FROM KORVA_VEN.PARAMETRO_EXPORTACAO WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA";
 
+// The load's totals as the link triggers keep them on the load's row (one row by key), with the
+// version of its links the screen's refresh compares.
 const char *const sqlTotalizacao =
-    "SELECT /*PRG #7843*/ coalesce(sum(t.PESO), 0) AS PESO_LIQUIDO_TOTAL_ROMANEIO, "
-    "       coalesce(sum(t.BRUTO), 0) AS PESO_BRUTO_TOTAL_ROMANEIO, "
-    "       coalesce(sum(t.QUANTIDADE), 0) AS QUANTIDADE_TOTAL_ROMANEIO, "
-    "       coalesce(sum(t.ETIQUETAS), 0) AS QUANTIDADE_ETIQUETA "
-    "  FROM (SELECT i.SEQUENCIAL_ITEM_PEDIDO, sum(l.PESO) AS PESO, "
-    "               CASE WHEN CAST(:imprime_peso_bruto_romaneio AS integer) = 0 THEN 0 "
-    "                    ELSE KORVA_VEN.PESO_BRUTO_PRODUTO_EXPEDIDO(i.SEQUENCIAL_ITEM_PEDIDO) END AS BRUTO, "
-    "               sum(CASE WHEN coalesce(pr.APURACAO_QUANTIDADE_EXPEDIDA, 0) = 0 THEN 1 ELSE l.QUANTIDADE END) AS QUANTIDADE, "
-    "               count(*) AS ETIQUETAS "
-    "          FROM KORVA_VEN.PEDIDO p "
-    "          JOIN KORVA_VEN.ITEM_PEDIDO i ON i.SEQUENCIAL_PEDIDO = p.SEQUENCIAL_PEDIDO "
-    "          JOIN KORVA_VEN.ITEM_PEDIDO_LOTE l ON l.SEQUENCIAL_ITEM_PEDIDO = i.SEQUENCIAL_ITEM_PEDIDO "
-    "          JOIN KORVA_VEN.PRODUTO pr ON pr.SEQUENCIAL_PRODUTO = coalesce(l.SEQUENCIAL_PRODUTO, i.SEQUENCIAL_PRODUTO) "
-    "         WHERE p.SEQUENCIAL_ROMANEIO = :sequencial_romaneio "
-    "         GROUP BY i.SEQUENCIAL_ITEM_PEDIDO) t";
+    "SELECT /*PRG #7843*/ r.PESO_LIQUIDO_LIDO AS PESO_LIQUIDO_TOTAL_ROMANEIO, "
+    "       CASE WHEN CAST(:imprime_peso_bruto_romaneio AS integer) = 0 THEN 0 "
+    "            ELSE round(r.PESO_BRUTO_LIDO, 3) END AS PESO_BRUTO_TOTAL_ROMANEIO, "
+    "       r.QUANTIDADE_LIDA AS QUANTIDADE_TOTAL_ROMANEIO, r.QTDE_CAIXAS AS QUANTIDADE_ETIQUETA, r.VERSAO_LEITURA "
+    "  FROM KORVA_VEN.ROMANEIO r WHERE r.SEQUENCIAL_ROMANEIO = :sequencial_romaneio";
 
 const char *const sqlDadosVeiculo =
     "WITH m AS (SELECT coalesce(r.SEQUENCIAL_ROMANEIO_MESTRE, r.SEQUENCIAL_ROMANEIO) AS MESTRE "
     "             FROM KORVA_VEN.ROMANEIO r WHERE r.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO), "
-    "     f AS (SELECT r.SEQUENCIAL_ROMANEIO, r.ID_PESAGEM FROM KORVA_VEN.ROMANEIO r, m "
+    "     f AS (SELECT r.SEQUENCIAL_ROMANEIO, r.ID_PESAGEM, r.PESO_LIQUIDO_LIDO FROM KORVA_VEN.ROMANEIO r, m "
     "            WHERE r.SEQUENCIAL_ROMANEIO = m.MESTRE OR r.SEQUENCIAL_ROMANEIO_MESTRE = m.MESTRE) "
-    "SELECT /*PRG #7843*/ pe.ID_PESAGEM, coalesce(sum(l.PESO), 0) AS PESO_EXPEDIDO, "
-    "       coalesce(sum(l.PESO), 0) AS CARREGADO_CARGA, coalesce(eq.CAPACIDADE_CARGA, 0) AS CAPACIDADE_CARGA, "
-    "       coalesce(eq.CAPACIDADE_CARGA, 0) - coalesce(sum(l.PESO), 0) AS RESTANTE_CARGA, "
+    "SELECT /*PRG #7843*/ pe.ID_PESAGEM, coalesce(sum(f.PESO_LIQUIDO_LIDO), 0) AS PESO_EXPEDIDO, "
+    "       coalesce(sum(f.PESO_LIQUIDO_LIDO), 0) AS CARREGADO_CARGA, coalesce(eq.CAPACIDADE_CARGA, 0) AS CAPACIDADE_CARGA, "
+    "       coalesce(eq.CAPACIDADE_CARGA, 0) - coalesce(sum(f.PESO_LIQUIDO_LIDO), 0) AS RESTANTE_CARGA, "
     "       coalesce(pe.TARA, 0) AS TARA_KG, eq.NUMERO_PLACA "
     "  FROM f "
     "  JOIN KORVA_PEC.PESAGEM pe ON pe.ID_PESAGEM = f.ID_PESAGEM "
     "  JOIN KORVA_FRO.EQUIPAMENTO eq "
     "    ON upper(replace(replace(eq.NUMERO_PLACA, ' ', ''), '-', '')) = upper(replace(replace(pe.PLACA, ' ', ''), '-', '')) "
-    "  LEFT JOIN KORVA_VEN.PEDIDO p ON p.SEQUENCIAL_ROMANEIO = f.SEQUENCIAL_ROMANEIO "
-    "  LEFT JOIN KORVA_VEN.ITEM_PEDIDO i ON i.SEQUENCIAL_PEDIDO = p.SEQUENCIAL_PEDIDO "
-    "  LEFT JOIN KORVA_VEN.ITEM_PEDIDO_LOTE l ON l.SEQUENCIAL_ITEM_PEDIDO = i.SEQUENCIAL_ITEM_PEDIDO "
+    // the net weight each load of the truck keeps from its links
     " GROUP BY pe.ID_PESAGEM, eq.CAPACIDADE_CARGA, pe.TARA, eq.NUMERO_PLACA";
 
 // Free stock of a product in the company that first-in-first-out compares a box with: not
@@ -319,8 +303,30 @@ const char *const sqlEstoqueLivre =
     "        OR (coalesce(pl.SOBRA_PRODUCAO, 0) = 0 AND coalesce(pl.PERMITI_EXPEDIR_SOBRA, 0) = 0) "
     "        OR (pl.SOBRA_PRODUCAO = 1 AND pl.PERMITI_EXPEDIR_SOBRA = 1)) ";
 
+// A box a current campaign of the company holds (:id_campanha_fifo's, or any campaign's when 0):
+// the definition of the campaign in-list (key 97) written against the campaign's ranges, so the
+// oldest-date statements walk the free-stock index without a list of thousands of boxes.
 const char *const sqlCampanha =
-    "EXISTS (SELECT 1 FROM KORVA.CLAUSULA_IN ci WHERE ci.CHAVE = 97 AND ci.NUMERO = le.ID_LOTE_ENTRADA)";
+    "EXISTS (SELECT 1 FROM KORVA_VEN.CAMPANHA_FIFO_ITEM ci "
+    "          JOIN KORVA_VEN.CAMPANHA_FIFO c ON c.ID_CAMPANHA_FIFO = ci.ID_CAMPANHA_FIFO "
+    "         WHERE ci.SEQUENCIAL_PRODUTO = le.SEQUENCIAL_PRODUTO AND c.CODIGO_EMPRESA = :codigo_empresa "
+    "           AND (CAST(:id_campanha_fifo AS numeric) = 0 OR c.ID_CAMPANHA_FIFO = CAST(:id_campanha_fifo AS numeric)) "
+    "           AND coalesce(c.DATA_VIGENCIA_FINAL, 'infinity'::timestamp) >= date_trunc('day', localtimestamp) "
+    "           AND (ci.TIPO_FAIXA = 'C' "
+    "                OR (ci.TIPO_FAIXA = 'F' AND le.DATA_VALIDADE BETWEEN ci.DATA_INICIAL AND ci.DATA_FINAL) "
+    "                OR (ci.TIPO_FAIXA = 'P' AND coalesce(le.DATA_IMPRESSA, le.DATA_PRODUCAO) "
+    "                                            BETWEEN ci.DATA_INICIAL AND ci.DATA_FINAL)))";
+
+// No box outside the campaigns when a campaign of the company holds all of the product's boxes:
+// answered once per statement, before any box is read.
+const char *const sqlSemCampanhaTotal =
+    "NOT EXISTS (SELECT 1 FROM KORVA_VEN.CAMPANHA_FIFO_ITEM ci "
+    "                   JOIN KORVA_VEN.CAMPANHA_FIFO c ON c.ID_CAMPANHA_FIFO = ci.ID_CAMPANHA_FIFO "
+    "                   JOIN KORVA_VEN.PRODUTO p ON p.SEQUENCIAL_PRODUTO = ci.SEQUENCIAL_PRODUTO "
+    "                  WHERE p.CODIGO_PRODUTO = :codigo_produto AND c.CODIGO_EMPRESA = :codigo_empresa "
+    "                    AND ci.TIPO_FAIXA = 'C' "
+    "                    AND (CAST(:id_campanha_fifo AS numeric) = 0 OR c.ID_CAMPANHA_FIFO = CAST(:id_campanha_fifo AS numeric)) "
+    "                    AND coalesce(c.DATA_VIGENCIA_FINAL, 'infinity'::timestamp) >= date_trunc('day', localtimestamp)) ";
 
 const char *const sqlLinhasTendal =
     "SELECT /*PRG #7843*/ lp.ID_LINHA_PRODUCAO, lp.DESCRICAO, lp.CODIGO_EMPRESA "
@@ -354,9 +360,11 @@ EstadoDetalhe::EstadoDetalhe(db::Connection &db, const loads::ContextoExpedicao 
                                   + s("   AND coalesce(le.DATA_IMPRESSA, le.DATA_PRODUCAO) >= :data_criterio "
                                       "   AND CASE WHEN CAST(:id_campanha_fifo AS numeric) > 0 THEN ")
                                   + s(sqlCampanha) + s(" ELSE NOT ") + s(sqlCampanha)
-                                  + s(" END ORDER BY coalesce(le.DATA_IMPRESSA, le.DATA_PRODUCAO) LIMIT 1")),
+                                  + s(" END AND (CAST(:id_campanha_fifo AS numeric) > 0 OR ") + s(sqlSemCampanhaTotal)
+                                  + s(") ORDER BY coalesce(le.DATA_IMPRESSA, le.DATA_PRODUCAO) LIMIT 1")),
       Q_MenorDataValidade(db, s("SELECT /*PRG #7843*/ le.DATA_VALIDADE ") + s(sqlEstoqueLivre)
-                                  + s("   AND NOT ") + s(sqlCampanha) + s(" ORDER BY le.DATA_VALIDADE LIMIT 1")),
+                                  + s("   AND NOT ") + s(sqlCampanha) + s(" AND ") + s(sqlSemCampanhaTotal)
+                                  + s(" ORDER BY le.DATA_VALIDADE LIMIT 1")),
       Q_LinhaProducao(db, s(sqlLinhasTendal) + s(" ORDER BY lp.DESCRICAO")),
       Q_LinhaPadrao(db, s(sqlLinhasTendal) + s(" AND lp.CODIGO_EMPRESA = :CODIGO_EMPRESA ORDER BY lp.ID_LINHA_PRODUCAO LIMIT 1")),
       Q_Linha(db, s("SELECT /*PRG #7843*/ ln.SEQUENCIAL_LINHA, ln.DESCRICAO, ln.ORIGEM, ln.LOCAL_EMBARQUE, "
@@ -368,6 +376,9 @@ EstadoDetalhe::EstadoDetalhe(db::Connection &db, const loads::ContextoExpedicao 
       m_contexto(contexto),
       m_pedidos(db),
       m_itens(db, s(sqlItens).arg(s(sqlFaixa))),
+      m_item(db, s(sqlItens).arg(s(sqlFaixa)).replace(
+                     QStringLiteral(" ORDER BY i.EXPEDIDO"),
+                     QStringLiteral(" AND i.SEQUENCIAL_ITEM_PEDIDO = CAST(:SEQUENCIAL_ITEM_PEDIDO AS numeric) ORDER BY i.EXPEDIDO"))),
       m_composicao(db, s(sqlComposicao)),
       m_campanhaFifo(db, QStringLiteral("SELECT /*PRG #7843*/ KORVA_PCP.PKG_LOTE_ENTRADA_ETIQUETAS_CAMPANHA_FIFO("
                                         ":EMPRESA, :PRODUTO, :CAMPANHA)"))
@@ -419,7 +430,11 @@ QString EstadoDetalhe::sqlLocalizaItem()
 
 void EstadoDetalhe::AbrePedidos()
 {
-    m_pedidos.setSql(sqlPedidos(ordem_carregamento_romaneio));
+    // the statement stays prepared while the ordering is the same
+    if (m_ordemPedidos != ordem_carregamento_romaneio) {
+        m_pedidos.setSql(sqlPedidos(ordem_carregamento_romaneio));
+        m_ordemPedidos = ordem_carregamento_romaneio;
+    }
     m_pedidos.bind(QStringLiteral("SEQUENCIAL_ROMANEIO"), romaneio()).open();
     Q_Pedidos.load(m_pedidos);
 }
@@ -502,6 +517,44 @@ void EstadoDetalhe::AtualizaTotalizacao()
     Q_Totalizacao_Romaneio.open();
 }
 
+qint64 EstadoDetalhe::versaoLeitura() const
+{
+    const QVariant v = campo(Q_Totalizacao_Romaneio, QStringLiteral("VERSAO_LEITURA"));
+    return v.isNull() ? -1 : v.toLongLong();
+}
+
+bool EstadoDetalhe::AtualizaItem(double sequencialItemPedido, const QVariant &local)
+{
+    int linha = -1;
+    for (int r = 0; r < Q_Itens.rowCount(); ++r)
+        if (db::nz(Q_Itens.value(r, QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"))) == sequencialItemPedido) {
+            linha = r;
+            break;
+        }
+    if (linha < 0)
+        return false;
+    m_item.close();
+    m_item.bind(QStringLiteral("SEQUENCIAL_PEDIDO"), Q_Itens.value(linha, QStringLiteral("SEQUENCIAL_PEDIDO")));
+    m_item.bind(QStringLiteral("CODIGO_EMPRESA"), empresa());
+    m_item.bind(QStringLiteral("LOCAL"), local);
+    m_item.bind(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"), sequencialItemPedido);
+    m_item.open();
+    if (m_item.isEmpty() || db::nz(m_item.value(QStringLiteral("EXPEDIDO"))) != db::nz(Q_Itens.value(linha, QStringLiteral("EXPEDIDO"))))
+        return false;
+    for (int c = 0; c < m_item.columnCount(); ++c) {
+        const QString coluna = m_item.columnName(c);
+        // the order's sums over all its items come with the whole grid only
+        if (coluna.startsWith(QLatin1String("QUANTIDADE_GERAL"), Qt::CaseInsensitive)
+            || coluna.startsWith(QLatin1String("TOTAL_PESADO"), Qt::CaseInsensitive)
+            || coluna.compare(QLatin1String("PESO_TOTAL_GERAL"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (Q_Itens.value(linha, c) != m_item.value(c))
+            Q_Itens.setValue(linha, coluna, m_item.value(c));
+    }
+    m_item.close();
+    return true;
+}
+
 bool EstadoDetalhe::AbreDadosVeiculo()
 {
     Q_DadosVeiculo.close();
@@ -509,11 +562,23 @@ bool EstadoDetalhe::AbreDadosVeiculo()
     return !Q_DadosVeiculo.isEmpty();
 }
 
+void EstadoDetalhe::PreparaListaCampanha(double codigoProduto, double idCampanhaFifo, bool temCampanha)
+{
+    if (!temCampanha && idCampanhaFifo == 0) {
+        // emptied once, then left empty while no product read has a campaign
+        if (!m_listaCampanhaVazia)
+            db::Query(m_db, QStringLiteral("DELETE /*PRG #7843*/ FROM KORVA.CLAUSULA_IN WHERE CHAVE = 97")).exec();
+        m_listaCampanhaVazia = true;
+        return;
+    }
+    m_campanhaFifo.bind(QStringLiteral("EMPRESA"), empresa()).bind(QStringLiteral("PRODUTO"), codigoProduto)
+        .bind(QStringLiteral("CAMPANHA"), idCampanhaFifo).exec();
+    m_listaCampanhaVazia = false;
+}
+
 QVariant EstadoDetalhe::MenorDataProducao(double codigoProduto, int incluirDevolucaoPeps, const QDate &dataCriterio,
                                           double idCampanhaFifo)
 {
-    m_campanhaFifo.bind(QStringLiteral("EMPRESA"), empresa()).bind(QStringLiteral("PRODUTO"), codigoProduto)
-        .bind(QStringLiteral("CAMPANHA"), idCampanhaFifo).exec();
     Q_MenorDataProducao.close();
     Q_MenorDataProducao.bind(QStringLiteral("codigo_produto"), codigoProduto);
     Q_MenorDataProducao.bind(QStringLiteral("codigo_empresa"), empresa());
@@ -526,9 +591,8 @@ QVariant EstadoDetalhe::MenorDataProducao(double codigoProduto, int incluirDevol
 
 QVariant EstadoDetalhe::MenorDataValidade(double codigoProduto, int incluirDevolucaoPeps)
 {
-    m_campanhaFifo.bind(QStringLiteral("EMPRESA"), empresa()).bind(QStringLiteral("PRODUTO"), codigoProduto)
-        .bind(QStringLiteral("CAMPANHA"), 0).exec();
     Q_MenorDataValidade.close();
+    Q_MenorDataValidade.bind(QStringLiteral("id_campanha_fifo"), 0);
     Q_MenorDataValidade.bind(QStringLiteral("codigo_produto"), codigoProduto);
     Q_MenorDataValidade.bind(QStringLiteral("codigo_empresa"), empresa());
     Q_MenorDataValidade.bind(QStringLiteral("incluir_devolucao_peps"), incluirDevolucaoPeps);

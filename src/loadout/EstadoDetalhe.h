@@ -139,12 +139,24 @@ public:
     // The company parameters (sales, production, export) and the bone-in meat statement.
     void AbreParametros();
     void AtualizaTotalizacao();
+    // The version of the load's links in the totals last read (-1 when none), and the version
+    // the grids on screen show.
+    qint64 versaoLeitura() const;
+    qint64 versaoConhecida = -1;
+    // The row of an item in the items grid read again by key; false when the item is not in
+    // the grid or its state (closed or not) changed, which reorders the grid.
+    bool AtualizaItem(double sequencialItemPedido, const QVariant &local);
     bool AbreDadosVeiculo();
-    // Oldest printed date of free stock of a product (null when no box qualifies); fills the
-    // campaign in-list first.
+    // Oldest printed date of free stock of a product (null when no box qualifies), outside the
+    // current campaigns of the company or, with a campaign, inside it.
     QVariant MenorDataProducao(double codigoProduto, int incluirDevolucaoPeps, const QDate &dataCriterio,
                                double idCampanhaFifo);
     QVariant MenorDataValidade(double codigoProduto, int incluirDevolucaoPeps);
+    // The campaign in-list (key 97) the message window's first-in-first-out details read: the
+    // product's campaign boxes (the given campaign's, else every current campaign's). Built only
+    // for those details; without a current campaign it is only emptied, and a list already built
+    // for the same product and campaign is kept for the showing of the screen.
+    void PreparaListaCampanha(double codigoProduto, double idCampanhaFifo, bool temCampanha);
     void AbreLinhas();
     // The line of a product (HABILITA_PEPS, alert and block days); false when none.
     bool AbreLinha(double codigoProduto);
@@ -179,8 +191,10 @@ private:
     db::Connection &m_db;
     loads::ContextoExpedicao m_contexto;
     std::unique_ptr<db::Transaction> m_transacao;
-    db::Query m_pedidos, m_itens, m_composicao;
+    db::Query m_pedidos, m_itens, m_item, m_composicao;
+    int m_ordemPedidos = -1;   // the ordering m_pedidos holds
     db::Query m_campanhaFifo;   // fills the in-list of a product's campaign boxes (key 97)
+    bool m_listaCampanhaVazia = false;   // the in-list was emptied by this screen
 };
 
 } // namespace korva::loadout

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <cmath>
+#include <map>
+#include <optional>
 
 namespace korva::loadout {
 
@@ -262,8 +264,11 @@ struct RotinaLeitura::Impl {
         : e(e), tela(t),
           qNumeroCaixa(e.conexao(), s(sqlNumeroCaixa)),
           qCaixa(e.conexao(), s(sqlCaixa)),
-          qItem(e.conexao(), s(sqlItemLeitura).arg(EstadoDetalhe::sqlLocalizaItem())),
-          qSemelhante(e.conexao(), s(sqlItemSemelhante)),
+          // the item by its key, or (no key) the order's item for the read product
+          qItem(e.conexao(), s(sqlItemLeitura).arg(EstadoDetalhe::sqlLocalizaItem().replace(
+                                 QStringLiteral(":SEQUENCIAL_ITEM_PEDIDO"),
+                                 QStringLiteral("coalesce(CAST(:SEQUENCIAL_ITEM_PEDIDO AS numeric), (")
+                                     + s(sqlItemSemelhante) + QStringLiteral(" LIMIT 1))")))),
           qProduto(e.conexao(), s(sqlProdutoLeitura)),
           qCriterios(e.conexao(), s(sqlCriterios)),
           qRegistra(e.conexao(), QStringLiteral(
@@ -276,14 +281,11 @@ struct RotinaLeitura::Impl {
 
     EstadoDetalhe &e;
     TelaLeitura &tela;
-    db::Query qNumeroCaixa, qCaixa, qItem, qSemelhante, qProduto, qCriterios, qRegistra;
+    db::Query qNumeroCaixa, qCaixa, qItem, qProduto, qCriterios, qRegistra;
 
     // What does not change while one code is being read: asked once per entry, not per use.
     struct Cache {
         bool ativo = false;
-        int chave = -1;
-        LayoutCampos layout;
-        std::optional<bool> imprimeEmpresa;
         QDate hoje;
         QString numeroCaixa;   // qLocaliza holds the records of this number
     } cache;
@@ -300,25 +302,22 @@ struct RotinaLeitura::Impl {
         return qLocaliza;
     }
 
+    // The label layouts and the plant-code setting are read once for the screen: a change of
+    // either counts from the next showing of the screen.
+    std::map<int, LayoutCampos> layouts;
+    std::optional<bool> imprimeEmpresaTela;
     LayoutCampos layoutDe(int chave)
     {
-        if (cache.ativo && cache.chave == chave)
-            return cache.layout;
-        LayoutCampos l = carregaLayout(chave);
-        if (cache.ativo) {
-            cache.chave = chave;
-            cache.layout = l;
-        }
-        return l;
+        const auto it = layouts.find(chave);
+        if (it != layouts.end())
+            return it->second;
+        return layouts.emplace(chave, carregaLayout(chave)).first->second;
     }
     bool imprimeEmpresa()
     {
-        if (cache.ativo && cache.imprimeEmpresa)
-            return *cache.imprimeEmpresa;
-        const bool v = ImprimeEmpresa();
-        if (cache.ativo)
-            cache.imprimeEmpresa = v;
-        return v;
+        if (!imprimeEmpresaTela)
+            imprimeEmpresaTela = ImprimeEmpresa();
+        return *imprimeEmpresaTela;
     }
     QDate hoje()
     {
@@ -395,7 +394,11 @@ struct RotinaLeitura::Impl {
     bool abreItem(double sequencialItem)
     {
         qItem.close();
-        qItem.bind(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"), sequencialItem).open();
+        qItem.bind(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"), sequencialItem != 0 ? QVariant(sequencialItem) : QVariant());
+        qItem.bind(QStringLiteral("SEQUENCIAL_PEDIDO"), e.pedido(QStringLiteral("SEQUENCIAL_PEDIDO")));
+        qItem.bind(QStringLiteral("CODIGO_PRODUTO"), codigoProduto);
+        qItem.bind(QStringLiteral("ITEM_ATUAL"), db::nz(e.item(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"))));
+        qItem.open();
         return !qItem.isEmpty();
     }
 
@@ -806,17 +809,13 @@ void RotinaLeitura::Impl::verificaItem()
     if (composicao) {
         itemLeitura = itemAtual;
     } else {
-        qSemelhante.close();
-        qSemelhante.bind(QStringLiteral("SEQUENCIAL_PEDIDO"), e.pedido(QStringLiteral("SEQUENCIAL_PEDIDO")));
-        qSemelhante.bind(QStringLiteral("CODIGO_PRODUTO"), codigoProduto);
-        qSemelhante.bind(QStringLiteral("ITEM_ATUAL"), itemAtual);
-        qSemelhante.open();
-        itemLeitura = qSemelhante.isEmpty() ? 0 : qSemelhante.number(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"));
+        // the order's item for the product, opened with it (one statement)
+        itemLeitura = abreItem(0) ? qItem.number(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")) : 0;
     }
     if (!abreProduto(codigoProduto))
         rejeita(QStringLiteral("Código do produto inválido !"), 28);
     sequencialProduto = db::nz(produto("SEQUENCIAL_PRODUTO"));
-    if (itemLeitura != 0 && abreItem(itemLeitura) && db::nz(e.item(QStringLiteral("RESTANTE"))) > 0) {
+    if (itemLeitura != 0 && (composicao ? abreItem(itemLeitura) : true) && db::nz(e.item(QStringLiteral("RESTANTE"))) > 0) {
         const bool peso = itemLido("TIPO_UNIDADE_MEDIDA").toString() == QLatin1String("P");
         forms::DefineContextoMensagem(e.CodBarra.trimmed(), peso ? QStringLiteral(",0.000") : QStringLiteral("0.00"),
                                       db::nz(itemLido("QUANTIDADE_PEDIDO")), db::nz(itemLido("PESADO")),
@@ -928,6 +927,10 @@ void RotinaLeitura::Impl::verificaPeps()
             e.codigo_produto_msg = QString::number(codigoProduto, 'f', 0);
             e.data_base_msg = QDateTime(referencia, QTime(0, 0));
             const qint64 dias = menor.daysTo(referencia);
+            // the message window's details list the campaign's boxes
+            if (dias >= alerta || dias >= bloqueio)
+                e.PreparaListaCampanha(codigoProduto, habilita != 1 ? 0 : db::nz(itemLido("ID_CAMPANHA_FIFO")),
+                                       produto("TEM_CAMPANHA").toBool());
             if (dias >= bloqueio)
                 rejeita(texto, 16, true, true);
             if (dias >= alerta)
@@ -1217,7 +1220,10 @@ bool RotinaLeitura::Impl::registra(bool aceita, bool encerra)
     // 40. The recheck: the item, a link written meanwhile, the order's state.
     if (!abreItem(itemLeitura))
         rejeita(QStringLiteral("Código do produto inválido !"), 28);
-    if (aceita && abreNumeroCaixa(numeroCaixa)) {
+    // A link written meanwhile: in the screen's own call the link triggers refuse it (23505,
+    // below) with the same message; inside a weighing it is looked for first, so the weighing's
+    // transaction is not spoilt by a refused insert.
+    if (aceita && e.conexao().inTransaction() && abreNumeroCaixa(numeroCaixa)) {
         mensagemJaExpedido();
         e.vErro = true;
         return false;
@@ -1231,6 +1237,8 @@ bool RotinaLeitura::Impl::registra(bool aceita, bool encerra)
     // The writes are one call: inside a weighing's transaction they belong to it; otherwise they
     // get a transaction of their own, committed by this screen before it is refreshed (a dock
     // that dies before the commit leaves nothing). A box another dock linked first refuses the read.
+    // (Not a lone statement in autocommit: a dock that dies while its call waits on a lock would
+    // still have the call committed by the server once the lock is released.)
     const bool propria = !e.conexao().inTransaction();
     try {
         if (propria) {
@@ -1319,11 +1327,8 @@ void RotinaLeitura::Impl::aposRegistro(bool aceita)
     // 41.
     if (tela.imprimeEtiquetaCliente())
         FuncaoIndisponivel(QStringLiteral("impressão da etiqueta do cliente"));
-    tela.atualizaPedidos(pedido);
+    tela.atualizaAposLeitura(pedido, itemLeitura);
     e.CodigoComposicao.clear();
-    // The items' refresh brought the totals with it, except while labels wait for a weighing.
-    if (e.LendoMultiplasEtiquetas || e.vLendoPalletTendal)
-        tela.atualizaTotalizacao();
 }
 
 // ---- Entry paths -----------------------------------------------------------------------------

@@ -27,6 +27,10 @@ public:
     virtual void etiquetaExpedida() = 0;              // the green banner and its 3-second timer
     virtual void somOK() = 0;
     virtual void atualizaPedidos(double sequencialPedido) = 0;
+    // After an accepted read into the item: what the read changed (the item's row, the order's
+    // row, the totals), the whole grids only when someone else changed the load meanwhile or the
+    // item's state changed.
+    virtual void atualizaAposLeitura(double sequencialPedido, double sequencialItemPedido) = 0;
     virtual void atualizaItens() = 0;
     virtual void atualizaTotalizacao() = 0;
     virtual void atualizaVeiculo() = 0;

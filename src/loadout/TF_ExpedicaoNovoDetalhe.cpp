@@ -107,6 +107,10 @@ public:
             t.AtualizaItens(item);
         t.m_itemPreferido = 0;
     }
+    void atualizaAposLeitura(double sequencialPedido, double sequencialItemPedido) override
+    {
+        t.AtualizaAposLeitura(sequencialPedido, sequencialItemPedido);
+    }
     void atualizaItens() override { t.AtualizaItens(); }
     void atualizaTotalizacao() override { t.AtualizaTotalizacao(); }
     void atualizaVeiculo() override
@@ -521,7 +525,9 @@ void TF_ExpedicaoNovoDetalhe::FormShow()
     e.ProcessoEtiqueta = db::nz(host::ValorConfiguracao(QStringLiteral("imprimir_etq_quarteio"))) != 0;
     // 11. A release lasts one showing of the screen.
     e.LimpaLiberacoes();
-    // 12.
+    // 12. The version of the load's links first: what the grids show is at least that.
+    AtualizaTotalizacao();
+    e.versaoConhecida = e.versaoLeitura();
     e.AbrePedidos();
     if (e.Q_Pedidos.rowCount() > 0)
         DBGridPedidos->setCurrentIndex(e.Q_Pedidos.index(0, 0));
@@ -704,6 +710,36 @@ void TF_ExpedicaoNovoDetalhe::AtualizaItens(double manterItem)
     else
         SelecionaItem(-1);
     AtualizaTotalizacao();
+}
+
+void TF_ExpedicaoNovoDetalhe::AtualizaAposLeitura(double sequencialPedido, double sequencialItemPedido)
+{
+    EstadoDetalhe &e = *estado;
+    // The totals by key, with the version of the load's links: one more than the grids show
+    // means the link of this read is the only change since.
+    AtualizaTotalizacao();
+    const qint64 versao = e.versaoLeitura();
+    const bool soEstaLeitura = e.versaoConhecida >= 0 && versao == e.versaoConhecida + 1;
+    e.versaoConhecida = versao;
+    const bool aguardaPesagem = e.LendoMultiplasEtiquetas || e.vLendoPalletTendal;
+    if (soEstaLeitura && !aguardaPesagem && Edit_Carcaca->text().isEmpty() && e.linhaPedido >= 0
+        && db::nz(e.pedido(QStringLiteral("SEQUENCIAL_PEDIDO"))) == sequencialPedido
+        && e.AtualizaItem(sequencialItemPedido, e.localItens(modoBalanca()))) {
+        e.Q_Pedidos.setValue(e.linhaPedido, QStringLiteral("TEM_ITEM_LOTE"),
+                             db::nz(e.pedido(QStringLiteral("TEM_ITEM_LOTE"))) + 1);
+        if (db::nz(e.item(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"))) == sequencialItemPedido)
+            b_detalhe->setEnabled(db::nz(e.item(QStringLiteral("TEM_ITEM_LOTE"))) > 0);
+        return;
+    }
+    // Someone else read into the load, or the item closed: the grids again, on the same item
+    // (the items wait while labels wait for a weighing).
+    const int selecoes = m_selecoesPedido;
+    const double item = db::nz(e.item(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")));
+    m_itemPreferido = item;
+    AtualizaPedidos(sequencialPedido);
+    if (m_selecoesPedido == selecoes)
+        AtualizaItens(item);
+    m_itemPreferido = 0;
 }
 
 void TF_ExpedicaoNovoDetalhe::AtualizaPedidos(double sequencialPedido)

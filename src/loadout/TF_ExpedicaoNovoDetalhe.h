@@ -57,6 +57,8 @@ public:
     // Reopens the items of the current order on `manterItem` (its first item when 0 or gone).
     void AtualizaItens(double manterItem = 0);
     void AtualizaPedidos(double sequencialPedido);
+    // The refresh after an accepted read into the item (see TelaLeitura::atualizaAposLeitura).
+    void AtualizaAposLeitura(double sequencialPedido, double sequencialItemPedido);
     void CarregaProdutoItem();
     void CarregaProdutoComposicao();
     bool PermiteCodigoBarraManual() const { return estado->permiteCodigoBarraManual; }
