@@ -212,10 +212,15 @@ BEGIN
 END
 $$;
 
+-- Counting again under concurrent docks: the row is locked first and counted in a statement of
+-- its own, which sees every change committed before the lock was granted (a count taken before
+-- waiting for the lock would write back a figure without the other dock's change).
+
 -- An order's counters counted again in full (an item moved to or from it): its pending items and
 -- its links' stored values.
 CREATE OR REPLACE FUNCTION KORVA_VEN.ATUALIZA_CONTADORES_PEDIDO(p_pedido numeric) RETURNS void
 LANGUAGE sql VOLATILE AS $$
+  SELECT 1 FROM KORVA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = p_pedido FOR UPDATE;
   UPDATE KORVA_VEN.PEDIDO p
      SET ITENS_NAO_EXPEDIDOS = c.pendentes, CAIXAS_LIDAS = c.caixas, QUANTIDADE_LIDA = c.quantidade,
          PESO_LIQUIDO_LIDO = c.peso, PESO_BRUTO_LIDO = c.bruto
@@ -235,6 +240,7 @@ $$;
 -- Only the pending items of an order (an item closed or opened again): its links are untouched.
 CREATE OR REPLACE FUNCTION KORVA_VEN.ATUALIZA_PENDENTES_PEDIDO(p_pedido numeric) RETURNS void
 LANGUAGE sql VOLATILE AS $$
+  SELECT 1 FROM KORVA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = p_pedido FOR UPDATE;
   UPDATE KORVA_VEN.PEDIDO p
      SET ITENS_NAO_EXPEDIDOS = c.pendentes
     FROM (SELECT count(*) AS pendentes FROM KORVA_VEN.ITEM_PEDIDO i
@@ -259,8 +265,10 @@ BEGIN
 END
 $$;
 
+-- The load's summary from its orders (the load list's counts and the totals of its links).
 CREATE OR REPLACE FUNCTION KORVA_VEN.ATUALIZA_SITUACAO_ROMANEIO(p_romaneio numeric) RETURNS void
 LANGUAGE sql VOLATILE AS $$
+  SELECT 1 FROM KORVA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = p_romaneio FOR UPDATE;
   UPDATE KORVA_VEN.ROMANEIO r
      SET QTDE_PEDIDOS = c.pedidos, QTDE_PEDIDOS_EXPEDIDOS = c.expedidos, QTDE_PEDIDOS_FATURADOS = c.faturados,
          QTDE_CAIXAS = c.caixas, QTDE_PEDIDOS_TOTAL = c.total, QTDE_PEDIDOS_BLOQUEADOS = c.bloqueados,

@@ -1220,9 +1220,9 @@ bool RotinaLeitura::Impl::registra(bool aceita, bool encerra)
     // 40. The recheck: the item, a link written meanwhile, the order's state.
     if (!abreItem(itemLeitura))
         rejeita(QStringLiteral("Código do produto inválido !"), 28);
-    // A link written meanwhile: in the screen's own call the link triggers refuse it (23505,
-    // below) with the same message; inside a weighing it is looked for first, so the weighing's
-    // transaction is not spoilt by a refused insert.
+    // A link written meanwhile: in the screen's own transaction the link triggers refuse it
+    // (23505, below) with the same message; inside a weighing it is looked for first, so the
+    // weighing's transaction is not spoilt by a refused insert.
     if (aceita && e.conexao().inTransaction() && abreNumeroCaixa(numeroCaixa)) {
         mensagemJaExpedido();
         e.vErro = true;
