@@ -450,7 +450,10 @@ void EstadoDetalhe::AbreItens(double sequencialPedido, const QVariant &local)
 
 QVariant EstadoDetalhe::localItens(bool modoBalanca) const
 {
-    if (db::nz(host::ValorConfiguracao(QStringLiteral("FILTRA_TIPO_EMBARQUE_EXPEDICAO"))) != 1)
+    // the configuration value, once per showing of the screen
+    if (!m_filtraTipoEmbarque)
+        m_filtraTipoEmbarque = db::nz(host::ValorConfiguracao(QStringLiteral("FILTRA_TIPO_EMBARQUE_EXPEDICAO"))) == 1;
+    if (!*m_filtraTipoEmbarque)
         return {};
     if (modoBalanca)
         return 2;
@@ -644,6 +647,7 @@ QVariant EstadoDetalhe::componente(const QString &coluna) const
 
 void EstadoDetalhe::LeConfiguracao()
 {
+    m_filtraTipoEmbarque.reset();
     metodo = host::ValorConfiguracao(QStringLiteral("Calculo_Faturamento")).toString();
     ordem_carregamento_romaneio = int(db::nz(host::ValorConfiguracao(QStringLiteral("ordem_carregamento_romaneio"))));
     contrato_exportacao = host::ValorConfiguracao(QStringLiteral("contrato_exportacao")).toString();

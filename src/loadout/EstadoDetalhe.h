@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 namespace korva::db {
 class Connection;
@@ -195,6 +196,7 @@ private:
     int m_ordemPedidos = -1;   // the ordering m_pedidos holds
     db::Query m_campanhaFifo;   // fills the in-list of a product's campaign boxes (key 97)
     bool m_listaCampanhaVazia = false;   // the in-list was emptied by this screen
+    mutable std::optional<bool> m_filtraTipoEmbarque;   // FILTRA_TIPO_EMBARQUE_EXPEDICAO, read once per showing
 };
 
 } // namespace korva::loadout

@@ -249,6 +249,17 @@ const char *const sqlLocalizaCodigoBarras =
     " WHERE le.NUMERO_CAIXA = :NUMERO_CAIXA AND le.CANCELADO = 0 "
     " ORDER BY le.EXPEDIDO, le.ID_LOTE_ENTRADA DESC";
 
+// Whether the current item takes a box of another product: a composition item taking the box's
+// product (or one it substitutes) as a component, or an item accepting it as a substitute.
+const char *const sqlItemAceitaProduto =
+    "SELECT /*PRG #7843*/ 1 FROM KORVA_VEN.PRODUTO pb WHERE pb.CODIGO_PRODUTO = :PRODUTO AND ( "
+    "  EXISTS (SELECT 1 FROM KORVA_VEN.PKG_PRODUTO_PPL_COMPOSICAO(:ITEM_PRODUTO, NULL, 1) c "
+    "           WHERE c.SEQUENCIAL_PRODUTO = pb.SEQUENCIAL_PRODUTO "
+    "              OR EXISTS (SELECT 1 FROM KORVA_VEN.GRUPO_PRODUTO g WHERE g.SEQUENCIAL_PRODUTO = c.SEQUENCIAL_PRODUTO "
+    "                           AND g.PRODUTO_SUBSTITUIDO = pb.SEQUENCIAL_PRODUTO)) "
+    "  OR EXISTS (SELECT 1 FROM KORVA_VEN.GRUPO_PRODUTO g WHERE g.SEQUENCIAL_PRODUTO = :ITEM_PRODUTO "
+    "              AND g.PRODUTO_SUBSTITUIDO = pb.SEQUENCIAL_PRODUTO))";
+
 const QString textoJaExpedido = QStringLiteral("Este produto já foi expedido no Pedido: %1, Romaneio: %2 em: %3");
 const QString textoPallets = QStringLiteral("É necessário habilitar a opção \"Leitura de Pallets\" !");
 const QString textoInvalido = QStringLiteral("Código de barra inválido !");
@@ -275,7 +286,8 @@ struct RotinaLeitura::Impl {
               "SELECT /*PRG #7843*/ KORVA_VEN.PKG_ITEM_PEDIDO_LOTE_REGISTRA(:ITEM, :CAIXA, :PESO, :DATA_PRODUCAO, :PRODUTO, "
               "  :QUANTIDADE, :ALMOX, :IMPORTADO, :TERMINAL, :CAPOTE, :TARA, :ACEITA, :ENCERRA, :GANCHEIRA, :PRATELEIRA, "
               "  :PESO_EXPEDIDO, :LOG_TROCA, :PALLET) AS ID")),
-          qLocaliza(e.conexao(), s(sqlLocalizaCodigoBarras))
+          qLocaliza(e.conexao(), s(sqlLocalizaCodigoBarras)),
+          qAceito(e.conexao(), s(sqlItemAceitaProduto))
     {
     }
 
@@ -292,6 +304,7 @@ struct RotinaLeitura::Impl {
 
     // The records of a box number, once per entry.
     db::Query qLocaliza;
+    db::Query qAceito;
     const db::Query &localiza(const QString &numero)
     {
         if (!(cache.ativo && cache.numeroCaixa == numero && qLocaliza.isOpen())) {
@@ -1345,14 +1358,8 @@ bool RotinaLeitura::SetaItemPedido(const QString &numeroCaixa)
     if (e.linhaItem >= 0) {
         // A composition item taking the box's product (or one it substitutes) as a component,
         // or an item that accepts the box's product as a substitute, keeps the current item.
-        db::Query aceito(e.conexao(), QStringLiteral(
-            "SELECT /*PRG #7843*/ 1 FROM KORVA_VEN.PRODUTO pb WHERE pb.CODIGO_PRODUTO = :PRODUTO AND ( "
-            "  EXISTS (SELECT 1 FROM KORVA_VEN.PKG_PRODUTO_PPL_COMPOSICAO(:ITEM_PRODUTO, NULL, 1) c "
-            "           WHERE c.SEQUENCIAL_PRODUTO = pb.SEQUENCIAL_PRODUTO "
-            "              OR EXISTS (SELECT 1 FROM KORVA_VEN.GRUPO_PRODUTO g WHERE g.SEQUENCIAL_PRODUTO = c.SEQUENCIAL_PRODUTO "
-            "                           AND g.PRODUTO_SUBSTITUIDO = pb.SEQUENCIAL_PRODUTO)) "
-            "  OR EXISTS (SELECT 1 FROM KORVA_VEN.GRUPO_PRODUTO g WHERE g.SEQUENCIAL_PRODUTO = :ITEM_PRODUTO "
-            "              AND g.PRODUTO_SUBSTITUIDO = pb.SEQUENCIAL_PRODUTO))"));
+        db::Query &aceito = d->qAceito;
+        aceito.close();
         aceito.bind(QStringLiteral("PRODUTO"), produto).bind(QStringLiteral("ITEM_PRODUTO"), e.item(QStringLiteral("SEQUENCIAL_PRODUTO")));
         aceito.open();
         if (!aceito.isEmpty())
