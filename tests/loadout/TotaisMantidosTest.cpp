@@ -135,8 +135,9 @@ TEST_F(TotaisMantidosTest, KeptTotalsEqualACountOfTheLinksAfterAnyMixOfWrites)
         }
         }
         ++feitas;
-        if (passo % 25 == 24)
+        if (passo % 25 == 24) {
             ASSERT_EQ(divergencias(), 0) << "after step " << passo;
+        }
     }
     EXPECT_EQ(divergencias(), 0);
     // a mix that left links to count (not zero against zero)
