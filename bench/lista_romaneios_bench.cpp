@@ -2,10 +2,14 @@
 // list's period, among 100,000 loads of other days, each load of the period with three orders
 // of four items and one load in three with boxes already read.
 //
-// The plant is built on first run (company 90, loads dated 2021) and kept for later runs.
-// Prints the median and the 90th percentile of: the list's statement alone (executed and
-// read into the grid model), and a refresh of the real screen (AtualizaRomaneio) with the
-// library attached to the session; then the statement's plan, to show which indexes it uses.
+// The plant is built on first run (company 90, loads dated 2021) and kept for later runs. Its
+// load numbers run against its dates (the period's loads have the lowest numbers), the hard case
+// for a list that walks load numbers down. Prints, each with the machine's load average beside
+// it, the median, 90th percentile, least and most of: the list's first page (statement and grid
+// model), a scroll page (each next page down to the end of the period), the status bar's
+// counts, a title sort (the whole list at once), and a refresh of the real screen (AtualizaRomaneio)
+// with the library attached to the session; then the page statement's plans, to show which
+// indexes they use.
 //
 //   lista_romaneios_bench [runs, default 30]
 
@@ -21,6 +25,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <libpq-fe.h>
 
@@ -96,6 +101,53 @@ void constroiPlanta(PGconn *c)
     std::printf("  built in %.1f s\n", std::chrono::duration<double>(Clock::now() - inicio).count());
 }
 
+// The machine's load average now (1, 5 and 15 minutes), printed beside each figure.
+std::string cargaMaquina()
+{
+    std::FILE *f = std::fopen("/proc/loadavg", "r");
+    double a = 0, b = 0, c = 0;
+    if (f) {
+        if (std::fscanf(f, "%lf %lf %lf", &a, &b, &c) != 3)
+            a = b = c = 0;
+        std::fclose(f);
+    }
+    char s[64];
+    std::snprintf(s, sizeof s, "load %.2f %.2f %.2f", a, b, c);
+    return s;
+}
+
+// Timings of one step: median, 90th percentile, least and most.
+struct Serie {
+    std::vector<double> ms;
+    void mede(const std::function<void()> &fn)
+    {
+        const auto t0 = Clock::now();
+        fn();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    void imprime(const char *nome) const
+    {
+        if (ms.empty())
+            return;
+        std::vector<double> v = ms;
+        std::sort(v.begin(), v.end());
+        std::printf("%-46s n=%-4zu median %6.2f ms  p90 %6.2f ms  min %6.2f  max %7.2f   [%s]\n", nome, v.size(),
+                    korva::bench::percentil(v, 0.5), korva::bench::percentil(v, 0.9), v.front(), v.back(),
+                    cargaMaquina().c_str());
+    }
+};
+
+void imprimePlano(const QString &sql, const korva::loads::FiltroRomaneios &filtro, const QString &ultimo)
+{
+    korva::db::Query plano(korva::host::Database1(), QStringLiteral("EXPLAIN ") + sql);
+    korva::loads::vinculaFiltro(plano, filtro);
+    plano.bind(QStringLiteral("LINHAS"), korva::loads::PaginasRomaneios::linhasPorPagina);
+    plano.bind(QStringLiteral("ULTIMO_ROMANEIO"), ultimo);
+    plano.open();
+    for (plano.first(); !plano.eof(); plano.next())
+        std::printf("  %s\n", plano.value(0).toString().toUtf8().constData());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -117,16 +169,76 @@ int main(int argc, char **argv)
 
     korva::db::Connection db;
     db.attach(conn);
-    int linhas = 0;
-    const Figuras consulta = mede(vezes, [&] {
+    std::printf("%s\n", cargaMaquina().c_str());
+
+    // The list by pages, as the grid reads it: the first page (as a refresh opens it), then each
+    // page the scroll asks for, down to the end of the period.
+    const auto primeiraPagina = [&](const QString &ordem, int vezes_) {
+        korva::loads::PaginasRomaneios paginas(db);
+        korva::loads::ModeloRomaneios modelo;
+        Serie s;
+        for (int v = 0; v <= vezes_; ++v) {
+            Serie &alvo = s;
+            const auto passo = [&] {
+                paginas.abre(filtro, ordem);
+                paginas.proxima();
+                modelo.load(paginas.query());
+            };
+            if (v == 0)
+                passo();   // warms caches and plans
+            else
+                alvo.mede(passo);
+        }
+        return s;
+    };
+    const auto rolagem = [&](const QString &ordem, int passadas, int &linhas) {
+        korva::loads::PaginasRomaneios paginas(db);
+        Serie s;
+        for (int v = 0; v <= passadas; ++v) {
+            korva::loads::ModeloRomaneios modelo;
+            paginas.abre(filtro, ordem);
+            paginas.proxima();
+            modelo.load(paginas.query());
+            while (!paginas.terminou()) {
+                const auto passo = [&] {
+                    if (paginas.proxima())
+                        modelo.append(paginas.query());
+                };
+                if (v == 0)
+                    passo();
+                else
+                    s.mede(passo);
+            }
+            linhas = modelo.rowCount();
+        }
+        return s;
+    };
+    {
+        int linhas = 0;
+        const Serie primeira = primeiraPagina(QString(), vezes);
+        const Serie paginas = rolagem(QString(), std::max(1, vezes / 10), linhas);
+        std::printf("list by load number, newest first: %d loads listed to the end, %d a page\n", linhas,
+                    korva::loads::PaginasRomaneios::linhasPorPagina);
+        primeira.imprime("  first page (statement + grid model)");
+        paginas.imprime("  scroll page (next page appended)");
+    }
+    {
         korva::db::Query q(db);
-        korva::loads::preparaListaRomaneios(q, filtro);
-        q.open();
-        korva::db::ResultModel modelo;
-        modelo.load(q);
-        linhas = modelo.rowCount();
-    });
-    std::printf("list statement + grid model: %d loads, median %.1f ms, p90 %.1f ms\n", linhas, consulta.p50, consulta.p90);
+        Serie contagem;
+        korva::loads::ContagemRomaneios c;
+        c = korva::loads::contaRomaneios(q, filtro);
+        for (int i = 0; i < vezes; ++i)
+            contagem.mede([&] { c = korva::loads::contaRomaneios(q, filtro); });
+        std::printf("status bar: %s\n", korva::loads::textoContagem(c, filtro).toUtf8().constData());
+        contagem.imprime("  counts (one aggregate statement)");
+    }
+    for (const char *coluna : {"DATA", "REGIAO_NOME"}) {
+        int linhas = 0;
+        const Serie primeira = primeiraPagina(QString::fromLatin1(coluna), std::max(1, vezes / 3));
+        rolagem(QString::fromLatin1(coluna), 0, linhas);
+        std::printf("title sort by %s: %d loads, read at once\n", coluna, linhas);
+        primeira.imprime("  whole sorted list (statement + grid model)");
+    }
 
     // The real screen, refreshed as the operator's filter change does.
     auto &lib = korva::host::Library::instance();
@@ -137,17 +249,19 @@ int main(int argc, char **argv)
         tela.AdrockDateTimeEdit1->setText(filtro.inicio.toString(QStringLiteral("dd/MM/yyyy")));
         tela.AdrockDateTimeEdit2->setText(filtro.fim.toString(QStringLiteral("dd/MM/yyyy")));
         tela.cbConcluido->setChecked(true);
-        const Figuras tela_ = mede(vezes, [&] { tela.AtualizaRomaneio(); });
-        std::printf("screen refresh (AtualizaRomaneio): %d loads, median %.1f ms, p90 %.1f ms\n", tela.Q_Romaneio.rowCount(),
-                    tela_.p50, tela_.p90);
+        tela.AtualizaRomaneio();
+        Serie atualiza;
+        for (int i = 0; i < vezes; ++i)
+            atualiza.mede([&] { tela.AtualizaRomaneio(); });
+        std::printf("screen refresh (AtualizaRomaneio): %d loads shown of %s\n", tela.Q_Romaneio.rowCount(),
+                    tela.lblContagem->text().toUtf8().constData());
+        atualiza.imprime("  first page + counts + parameters");
     }
 
-    korva::db::Query plano(korva::host::Database1(), QStringLiteral("EXPLAIN ") + korva::loads::sqlListaRomaneios());
-    korva::loads::vinculaFiltro(plano, filtro);
-    plano.open();
-    std::printf("plan:\n");
-    for (plano.first(); !plano.eof(); plano.next())
-        std::printf("  %s\n", plano.value(0).toString().toUtf8().constData());
+    std::printf("first page plan:\n");
+    imprimePlano(korva::loads::sqlPaginaRomaneios(), filtro, QStringLiteral("1e18"));
+    std::printf("scroll page plan (after load 10000):\n");
+    imprimePlano(korva::loads::sqlPaginaRomaneios(), filtro, QStringLiteral("10000"));
     lib.LibExit();
     PQfinish(conn);
     return 0;

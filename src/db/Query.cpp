@@ -342,6 +342,15 @@ QVariant Query::valueAt(int row, int column) const
     return convertValue(m_result, row, column, m_types[column]);
 }
 
+QString Query::textAt(int row, int column) const
+{
+    if (!m_result || row < 0 || row >= m_rows || column < 0 || column >= int(m_types.size()))
+        throw DbError(QStringLiteral("Posição inválida no resultado."));
+    if (PQgetisnull(m_result, row, column))
+        return {};
+    return QString::fromUtf8(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+}
+
 std::shared_ptr<PGresult> Query::takeResult()
 {
     std::shared_ptr<PGresult> r(m_result, PQclear);

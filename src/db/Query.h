@@ -69,6 +69,9 @@ public:
     QVariant value(const QString &name) const;
     QVariant value(int column) const;
     QVariant valueAt(int row, int column) const;
+    // A cell as the server wrote it (a null QString for NULL): exact where a conversion is not,
+    // e.g. to send back as a parameter of the same type.
+    QString textAt(int row, int column) const;
     bool isNull(const QString &name) const;
     double number(const QString &name) const { return nz(value(name)); }
     QString text(const QString &name) const { return value(name).toString(); }

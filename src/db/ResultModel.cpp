@@ -5,6 +5,7 @@
 #include <QDate>
 #include <algorithm>
 #include <QDateTime>
+#include <algorithm>
 #include <libpq-fe.h>
 
 namespace korva::db {
@@ -23,14 +24,40 @@ void ResultModel::load(Query &query)
     m_headers = m_columns;
     m_rows = query.rowCount();
     m_changed.clear();
-    m_result = query.takeResult();
+    m_paginas.clear();
+    m_paginas.push_back({query.takeResult(), 0});
     endResetModel();
+}
+
+void ResultModel::append(Query &query)
+{
+    if (m_paginas.empty() || query.columnCount() != columnCount()) {
+        load(query);
+        return;
+    }
+    const int n = query.rowCount();
+    if (n == 0) {
+        query.close();
+        return;
+    }
+    beginInsertRows({}, m_rows, m_rows + n - 1);
+    m_paginas.push_back({query.takeResult(), m_rows});
+    m_rows += n;
+    endInsertRows();
+}
+
+const ResultModel::Pagina *ResultModel::pagina(int row) const
+{
+    // The last page whose first row is at or before `row`.
+    auto it = std::upper_bound(m_paginas.begin(), m_paginas.end(), row,
+                               [](int r, const Pagina &p) { return r < p.inicio; });
+    return it == m_paginas.begin() ? nullptr : &*std::prev(it);
 }
 
 void ResultModel::clear()
 {
     beginResetModel();
-    m_result.reset();
+    m_paginas.clear();
     m_types.clear();
     m_columns.clear();
     m_headers.clear();
@@ -51,13 +78,14 @@ int ResultModel::columnCount(const QModelIndex &parent) const
 
 QVariant ResultModel::value(int row, int column) const
 {
-    if (!m_result || row < 0 || row >= m_rows || column < 0 || column >= int(m_types.size()))
+    if (row < 0 || row >= m_rows || column < 0 || column >= int(m_types.size()))
         return {};
     if (row < int(m_changed.size()))
         for (const auto &[c, v] : m_changed[row])
             if (c == column)
                 return v;
-    return convertValue(m_result.get(), row, column, m_types[column]);
+    const Pagina *p = pagina(row);
+    return p ? convertValue(p->result.get(), row - p->inicio, column, m_types[column]) : QVariant();
 }
 
 QVariant ResultModel::data(const QModelIndex &index, int role) const

@@ -15,7 +15,8 @@ class Query;
 
 // A read-only table model over a query's rows, for grids. It keeps the query's result as the
 // server sent it and converts a cell only when it is shown or read, so a list of thousands of
-// rows opens as fast as the server answers.
+// rows opens as fast as the server answers. A list read page by page appends each later page's
+// result as it comes (the same statement, so the same columns).
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -23,6 +24,8 @@ public:
 
     // Takes the open query's rows (the query is closed afterwards).
     void load(Query &query);
+    // Adds the open query's rows after the ones held (a later page of the same statement).
+    void append(Query &query);
     void clear();
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -44,7 +47,14 @@ public:
 
 private:
     std::vector<std::vector<std::pair<int, QVariant>>> m_changed;   // per row: (column, value)
-    std::shared_ptr<PGresult> m_result;
+    // One result per page read, with the model row of its first row.
+    struct Pagina {
+        std::shared_ptr<PGresult> result;
+        int inicio = 0;
+    };
+    const Pagina *pagina(int row) const;
+
+    std::vector<Pagina> m_paginas;
     std::vector<unsigned> m_types;
     QStringList m_columns, m_headers;
     int m_rows = 0;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "db/Query.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
-namespace korva::db { class Query; }
+namespace korva::db { class Connection; }
 
-// The load list's statement, its filters and its status rule, without widgets.
+// The load list's statements, its filters and its status rule, without widgets.
 namespace korva::loads {
 
 struct FiltroRomaneios {
@@ -18,15 +21,53 @@ struct FiltroRomaneios {
 
 enum class CorRomaneio { Preto, Azul, Verde };
 
-// The statement of Q_Romaneio with its parameters; ordered by load number, newest first, or
-// by `colunaOrdem` (a column of the list's own result) ascending.
-QString sqlListaRomaneios(const QString &colunaOrdem = {});
 // The columns the list returns (a title click may sort by any of them).
 const QStringList &colunasListaRomaneios();
-// Sets the statement and binds the filter (the status words, or "NADA" for an unchecked box).
-void preparaListaRomaneios(db::Query &q, const FiltroRomaneios &filtro, const QString &colunaOrdem = {});
-// Binds the filter to a statement that holds the list's statement.
+// The statement of one page of the list, with the filter's parameters and those of the page
+// (see PaginasRomaneios), ordered by load number, newest first; or, given `colunaOrdem` (a column
+// of the list's own result), the whole list sorted by it ascending, ties newest first.
+QString sqlPaginaRomaneios(const QString &colunaOrdem = {});
+// Binds the filter to a statement that holds the list's filter (a page or the counts).
 void vinculaFiltro(db::Query &q, const FiltroRomaneios &filtro);
+
+// The list read a page at a time. Each page starts after the last load number of the one before
+// (keyset), never at an offset, so a page deep in the list costs what the first one costs and
+// no load is listed twice or skipped when others are added meanwhile. A title sort reads the
+// whole list as its one page.
+class PaginasRomaneios {
+public:
+    static constexpr int linhasPorPagina = 100;
+
+    explicit PaginasRomaneios(db::Connection &db, int linhas = linhasPorPagina);
+
+    // Starts the list again from its first row (the statement stays prepared while the order
+    // does not change).
+    void abre(const FiltroRomaneios &filtro, const QString &colunaOrdem = {});
+    // Reads the next page into query(): false, with no rows, once the list is over.
+    bool proxima();
+    // Ends the list where it is (no more pages until it is opened again).
+    void fecha();
+    db::Query &query() { return m_q; }
+    bool terminou() const { return m_terminou; }
+    const QString &colunaOrdem() const { return m_colunaOrdem; }
+
+private:
+    db::Query m_q;
+    int m_linhas;
+    QString m_colunaOrdem;
+    bool m_aberta = false, m_terminou = true;
+    QString m_ultimoRomaneio;   // where the next page starts, as the server wrote it
+};
+
+// The period's loads by status, counted by the database from the counts it keeps on each load
+// (the status boxes do not narrow them; listados() adds up the checked ones).
+struct ContagemRomaneios {
+    qlonglong pendentes = 0, processo = 0, concluidos = 0;
+    qlonglong listados(const FiltroRomaneios &filtro) const;
+};
+ContagemRomaneios contaRomaneios(db::Query &q, const FiltroRomaneios &filtro);
+// The status bar's text for the listed loads, e.g. "Romaneios: 1.250 (Pendente: 1.000, Em processo: 250)".
+QString textoContagem(const ContagemRomaneios &contagem, const FiltroRomaneios &filtro);
 
 // Font colour of a row that is neither current nor selected.
 CorRomaneio corRomaneio(int pedidos, int expedidos, int faturados, int temItemLote);

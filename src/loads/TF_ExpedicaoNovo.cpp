@@ -109,6 +109,49 @@ QVariant ModeloRomaneios::data(const QModelIndex &index, int role) const
     return db::ResultModel::data(index, role);
 }
 
+ModeloRomaneios::~ModeloRomaneios() = default;
+
+void ModeloRomaneios::abre(db::Connection &db, const FiltroRomaneios &filtro, const QString &colunaOrdem)
+{
+    // Kept from one refresh to the next, so its statement stays prepared.
+    if (!m_paginas || m_db != &db) {
+        m_paginas = std::make_unique<PaginasRomaneios>(db);
+        m_db = &db;
+    }
+    m_paginas->abre(filtro, colunaOrdem);
+    m_paginas->proxima();
+    load(m_paginas->query());
+}
+
+void ModeloRomaneios::fecha()
+{
+    if (m_paginas)
+        m_paginas->fecha();
+    clear();
+}
+
+bool ModeloRomaneios::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_paginas && !m_paginas->terminou();
+}
+
+void ModeloRomaneios::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    // The grid asks from its own events: an error is shown here and ends the list where it is
+    // (the next refresh starts it again), rather than coming back on every scroll.
+    forms::guarded([this] {
+        try {
+            if (m_paginas->proxima())
+                append(m_paginas->query());
+        } catch (...) {
+            m_paginas->fecha();
+            throw;
+        }
+    });
+}
+
 TF_ExpedicaoNovo::TF_ExpedicaoNovo(QWidget *parent) : forms::TF_Single_Form(parent)
 {
     setObjectName(QStringLiteral("F_ExpedicaoNovo"));
@@ -222,6 +265,10 @@ void TF_ExpedicaoNovo::montaTela()
     DBGrid1->horizontalHeader()->setSectionsClickable(true);
     layout->addWidget(DBGrid1, 1);
     setEnterLeavesGrid(DBGrid1);
+    lblContagem = new QLabel(clientArea());
+    lblContagem->setObjectName(QStringLiteral("lblContagem"));
+    lblContagem->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(lblContagem);
 
     connect(combo_empresas, qOverload<int>(&QComboBox::activated), this, forms::guard([this](int) { AtualizaRomaneio(); }));
     connect(AdrockDateTimeEdit2, &QLineEdit::editingFinished, this, forms::guard([this] { AtualizaRomaneio(); }));
@@ -332,25 +379,39 @@ void TF_ExpedicaoNovo::abreParametroBalanca()
     BalancaParametrizada = !q.isEmpty();
 }
 
-bool TF_ExpedicaoNovo::abreLista(const QString &colunaOrdem)
+FiltroRomaneios TF_ExpedicaoNovo::filtro() const
 {
-    FiltroRomaneios filtro;
-    filtro.empresa = empresaSelecionada();
-    filtro.inicio = leData(AdrockDateTimeEdit1);
-    filtro.fim = leData(AdrockDateTimeEdit2);
-    filtro.pendente = cbPendente->isChecked();
-    filtro.processo = cbProcesso->isChecked();
-    filtro.concluido = cbConcluido->isChecked();
-    filtro.formaFaturamento = host::ValorConfiguracao(QStringLiteral("forma_faturamento")).toString().trimmed();
-    db::Query q(Database1());
-    preparaListaRomaneios(q, filtro, colunaOrdem);
-    q.open();
-    Q_Romaneio.load(q);
+    FiltroRomaneios f;
+    f.empresa = empresaSelecionada();
+    f.inicio = leData(AdrockDateTimeEdit1);
+    f.fim = leData(AdrockDateTimeEdit2);
+    f.pendente = cbPendente->isChecked();
+    f.processo = cbProcesso->isChecked();
+    f.concluido = cbConcluido->isChecked();
+    f.formaFaturamento = host::ValorConfiguracao(QStringLiteral("forma_faturamento")).toString().trimmed();
+    return f;
+}
+
+bool TF_ExpedicaoNovo::abreLista(const QString &colunaOrdem, bool conta)
+{
+    const FiltroRomaneios f = filtro();
+    Q_Romaneio.abre(Database1(), f, colunaOrdem);
     m_colunaOrdem = colunaOrdem;
+    if (conta) {
+        if (!m_contagem)
+            m_contagem = std::make_unique<db::Query>(Database1());
+        lblContagem->setText(textoContagem(contaRomaneios(*m_contagem, f), f));
+    }
     if (Q_Romaneio.rowCount() > 0)
         DBGrid1->setCurrentIndex(Q_Romaneio.index(0, Q_Romaneio.columnIndex(QStringLiteral("DATA"))));
     Q_RomaneioAfterScroll();
     return true;
+}
+
+void TF_ExpedicaoNovo::fechaLista()
+{
+    Q_Romaneio.fecha();
+    lblContagem->clear();
 }
 
 void TF_ExpedicaoNovo::AtualizaRomaneio()
@@ -362,7 +423,7 @@ void TF_ExpedicaoNovo::AtualizaRomaneio()
     const auto liberaAtualizacao = qScopeGuard([this] { m_atualizando = false; });
     if (!cbPendente->isChecked() && !cbProcesso->isChecked() && !cbConcluido->isChecked()) {
         erro(QStringLiteral("Selecione uma opção (Pendente,Em Processo,Concluído)!"));
-        Q_Romaneio.clear();
+        fechaLista();
         return;
     }
     if (AdrockDateTimeEdit1->text() == mascaraVazia && AdrockDateTimeEdit2->text() == mascaraVazia) {
@@ -378,7 +439,7 @@ void TF_ExpedicaoNovo::AtualizaRomaneio()
     if (inicio > fim) {
         erro(QStringLiteral("Data inicial não pode ser maior que a final !"));
         AdrockDateTimeEdit1->setFocus();
-        Q_Romaneio.clear();
+        fechaLista();
         return;
     }
     abreLista(m_colunaOrdem);
@@ -442,11 +503,20 @@ bool TF_ExpedicaoNovo::ExigeConferenciaPesagem(double romaneio) const
 void TF_ExpedicaoNovo::ReabreRomaneio()
 {
     const QVariant chave = romaneioAtual().value(QStringLiteral("SEQUENCIAL_ROMANEIO"));
+    const int lidas = Q_Romaneio.rowCount();
     abreLista(m_colunaOrdem);
     if (chave.isNull() || Q_Romaneio.rowCount() == 0)
         return;
+    // The load is looked for as far down as the list had been read (page by page).
     const int coluna = Q_Romaneio.columnIndex(QStringLiteral("SEQUENCIAL_ROMANEIO"));
-    for (int r = 0; r < Q_Romaneio.rowCount(); ++r) {
+    for (int r = 0;; ++r) {
+        if (r >= Q_Romaneio.rowCount()) {
+            if (r >= lidas || !Q_Romaneio.canFetchMore())
+                break;
+            Q_Romaneio.fetchMore();
+            if (r >= Q_Romaneio.rowCount())
+                break;
+        }
         if (Q_Romaneio.value(r, coluna) == chave) {
             DBGrid1->setCurrentIndex(Q_Romaneio.index(r, Q_Romaneio.columnIndex(QStringLiteral("DATA"))));
             break;
@@ -459,7 +529,7 @@ void TF_ExpedicaoNovo::DBGrid1TitleClick(int column)
     const QString coluna = Q_Romaneio.headerData(column, Qt::Horizontal, Qt::UserRole).toString();
     if (coluna.isEmpty())
         return;
-    abreLista(coluna);
+    abreLista(coluna, false);   // the same loads: the counts stand
 }
 
 ContextoExpedicao TF_ExpedicaoNovo::contexto() const

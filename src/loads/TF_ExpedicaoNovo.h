@@ -13,18 +13,32 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QTableView;
 class QToolButton;
 
 namespace korva::loads {
 
-// The grid's model: the list's rows with the status colours and the grid's formats.
+// The grid's model: the list's rows with the status colours and the grid's formats. It holds the
+// first page of the list and reads the next one when the grid scrolls to its last row.
 class ModeloRomaneios : public db::ResultModel {
     Q_OBJECT
 public:
     using db::ResultModel::ResultModel;
+    ~ModeloRomaneios() override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // Lists the filter's loads from the first page on, in the given order.
+    void abre(db::Connection &db, const FiltroRomaneios &filtro, const QString &colunaOrdem = {});
+    // Empties the list.
+    void fecha();
+    bool canFetchMore(const QModelIndex &parent = {}) const override;
+    void fetchMore(const QModelIndex &parent = {}) override;
+
+private:
+    std::unique_ptr<PaginasRomaneios> m_paginas;
+    db::Connection *m_db = nullptr;
 };
 
 // The shipping screen: the loads of a company and period with their status, and the start of
@@ -63,6 +77,7 @@ public:
     QGroupBox *rdgEspecieEmbarqueBox;
     QButtonGroup *rdgEspecieEmbarque;
     QTableView *DBGrid1;
+    QLabel *lblContagem;   // the status bar: how many loads the filter lists, by status
     ModeloRomaneios Q_Romaneio;
 
     // State read by the screens opened from here.
@@ -83,11 +98,14 @@ private:
     void abreParametros();
     void abreParametroBalanca();
     void Q_RomaneioAfterScroll();
-    bool abreLista(const QString &colunaOrdem);
+    FiltroRomaneios filtro() const;
+    bool abreLista(const QString &colunaOrdem, bool conta = true);
+    void fechaLista();
     void funcaoIndisponivel(const QString &funcao);
     int empresaSelecionada() const;
 
     QString m_colunaOrdem;
+    std::unique_ptr<db::Query> m_contagem;   // the status bar's counts, prepared once
     QString m_formaFaturamento;
     CriaDetalhe m_criaDetalhe;
     bool m_mostrado = false;

@@ -13,7 +13,9 @@
 #include <QGroupBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -403,6 +405,161 @@ TEST_F(OpeningTest, TheTruckWeighingIsStoredOnTheLoadAndItsItemsChecked)
         EXPECT_EQ(detalhes.size(), c.mensagem.isEmpty() ? 1u : 0u) << c.nome;
         EXPECT_EQ(planta.sql(QStringLiteral("SELECT ID_PESAGEM FROM KORVA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = $1"), {romaneio}), pesagem) << c.nome;
     }
+}
+
+// A period longer than a page: the grid holds the first page and reads the rest as it scrolls.
+class PagedListTest : public LoadListTest {
+protected:
+    void SetUp() override
+    {
+        LoadListTest::SetUp();
+        const double produto = planta.produto();
+        const int cliente = planta.cliente();
+        const QString hojeSql = hoje.toString(Qt::ISODate);
+        // 260 loads of the period: dates with microseconds and shared by several loads, plates
+        // and regions repeated or empty; another company's loads and days outside the period
+        // interleaved in the numbering.
+        const int norte = planta.proximo(), sul = planta.proximo();
+        planta.sql(QStringLiteral("INSERT INTO KORVA_FIN.REGIAO_VENDA (SEQUENCIAL_REGIAO_VENDA, NOME) VALUES ($1, 'Norte'), ($2, 'Sul')"),
+                   {norte, sul});
+        const int outra = planta.empresa(QStringLiteral("Outra Unidade"));
+        planta.sql(QStringLiteral(
+            "INSERT INTO KORVA_VEN.ROMANEIO (CODIGO_EMPRESA, DATA, LIBERADO_EXPEDICAO, PLACA_VEICULO, SEQUENCIAL_REGIAO_VENDA) "
+            "SELECT CASE WHEN g % 9 = 4 THEN $2::numeric ELSE $1::numeric END, "
+            "       CASE WHEN g % 11 = 5 THEN $3::date - 20 ELSE $3::date END + (g / 4) * interval '3 minutes' "
+            "         + (g % 3) * interval '1 microsecond', 1, "
+            "       CASE WHEN g % 5 = 0 THEN NULL ELSE 'PL ' || (g % 7) END, "
+            "       CASE WHEN g % 4 = 0 THEN NULL WHEN g % 2 = 0 THEN $4::numeric ELSE $5::numeric END "
+            "  FROM generate_series(1, 330) g ORDER BY g"),
+                   {empresa, outra, hojeSql, norte, sul});
+        // Status by orders: pending (an item to ship), in process (one of two orders shipped),
+        // concluded (invoiced, or no live order).
+        planta.sql(QStringLiteral(
+            "WITH r AS (SELECT SEQUENCIAL_ROMANEIO AS rom, row_number() OVER (ORDER BY SEQUENCIAL_ROMANEIO) AS n "
+            "             FROM KORVA_VEN.ROMANEIO WHERE CODIGO_EMPRESA = $1::numeric), "
+            "     p AS (INSERT INTO KORVA_VEN.PEDIDO (NUMERO_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO, CODIGO_CLIENTE, SITUACAO, EXPEDIDO) "
+            "           SELECT 900000 + r.n * 2 + k, $1::numeric, r.rom, $2::numeric, CASE WHEN r.n % 4 = 3 THEN 'F' ELSE 'A' END, "
+            "                  CASE WHEN r.n % 4 = 3 THEN 1 ELSE 0 END "
+            "             FROM r CROSS JOIN generate_series(0, 1) k WHERE r.n % 4 <> 0 AND (k = 0 OR r.n % 4 = 2) "
+            "           RETURNING SEQUENCIAL_PEDIDO, SEQUENCIAL_ROMANEIO, NUMERO_PEDIDO) "
+            "INSERT INTO KORVA_VEN.ITEM_PEDIDO (SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, QUANTIDADE, EXPEDIDO) "
+            "SELECT p.SEQUENCIAL_PEDIDO, $3::numeric, 10, CASE WHEN p.NUMERO_PEDIDO % 2 = 1 THEN 1 ELSE 0 END FROM p"),
+                   {empresa, cliente, produto});
+        total = planta.sql(QStringLiteral("SELECT count(*) FROM KORVA_VEN.ROMANEIO WHERE CODIGO_EMPRESA = $1 AND DATA >= $2::date"),
+                           {empresa, hojeSql}).toInt();
+    }
+
+    // The period's loads in an order the database gives, as listed numbers.
+    QStringList esperado(const QString &ordem, const QString &condicao = QStringLiteral("TRUE"))
+    {
+        return planta.sql(QStringLiteral(
+            "SELECT string_agg(SEQUENCIAL_ROMANEIO::text, ',' ORDER BY %1) FROM ("
+            "  SELECT R.*, RV.NOME AS REGIAO_NOME, CASE WHEN QTDE_PEDIDOS_EXPEDIDOS = QTDE_PEDIDOS "
+            "    OR QTDE_PEDIDOS_FATURADOS = QTDE_PEDIDOS THEN 'CONCLUIDO' WHEN QTDE_PEDIDOS_EXPEDIDOS = 0 AND QTDE_CAIXAS = 0 "
+            "    THEN 'PENDENTE' ELSE 'PROCESSO' END AS SITUACAO FROM KORVA_VEN.ROMANEIO R "
+            "  LEFT JOIN KORVA_FIN.REGIAO_VENDA RV USING (SEQUENCIAL_REGIAO_VENDA) "
+            "  WHERE R.CODIGO_EMPRESA = $1 AND R.DATA >= $2::date) L WHERE %2").arg(ordem, condicao),
+                          {empresa, hoje.toString(Qt::ISODate)}).toString().split(u',', Qt::SkipEmptyParts);
+    }
+
+    // Scrolls the grid down until the list is over; the numbers it lists, in order.
+    static QStringList rolaAteOFim(loads::TF_ExpedicaoNovo &tela)
+    {
+        for (int i = 0; i < 100 && tela.Q_Romaneio.canFetchMore(); ++i) {
+            tela.DBGrid1->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(tela.Q_Romaneio.canFetchMore());
+        QStringList numeros;
+        for (int r = 0; r < tela.Q_Romaneio.rowCount(); ++r)
+            numeros << QString::number(tela.Q_Romaneio.value(r, QStringLiteral("SEQUENCIAL_ROMANEIO")).toLongLong());
+        return numeros;
+    }
+
+    std::unique_ptr<loads::TF_ExpedicaoNovo> abreNaTela()
+    {
+        auto tela = abreTela();
+        tela->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(tela.get()));
+        return tela;
+    }
+
+    int total = 0;
+};
+
+TEST_F(PagedListTest, ScrollingToTheEndListsEveryLoadOnceInOrder)
+{
+    auto tela = abreNaTela();
+    ASSERT_GT(total, 2 * loads::PaginasRomaneios::linhasPorPagina);
+    // The first page at once, not the whole period.
+    EXPECT_EQ(tela->Q_Romaneio.rowCount(), loads::PaginasRomaneios::linhasPorPagina);
+
+    // A load added meanwhile (a newer number) does not shift the pages still to come.
+    const double novo = planta.romaneio(empresa, QDateTime(hoje, QTime(6, 0)));
+    QStringList lista = rolaAteOFim(*tela);
+    QStringList todos = esperado(QStringLiteral("SEQUENCIAL_ROMANEIO DESC"));
+    todos.removeAll(QString::number(qlonglong(novo)));
+    EXPECT_EQ(lista.size(), total);
+    EXPECT_EQ(lista, todos);
+
+    // The status bar counts what the list holds, by status, for the boxes checked.
+    const auto conta = [&](const char *situacao) {
+        int n = 0;
+        for (int r = 0; r < tela->Q_Romaneio.rowCount(); ++r)
+            n += tela->Q_Romaneio.value(r, QStringLiteral("SITUACAO")).toString() == QLatin1String(situacao);
+        return n;
+    };
+    const int pendentes = conta("PENDENTE"), processo = conta("PROCESSO"), concluidos = conta("CONCLUIDO");
+    ASSERT_GT(pendentes * processo * concluidos, 0);
+    tela->AtualizaRomaneio();
+    lista = rolaAteOFim(*tela);
+    EXPECT_EQ(lista, esperado(QStringLiteral("SEQUENCIAL_ROMANEIO DESC")));
+    EXPECT_EQ(tela->lblContagem->text(), QStringLiteral("Romaneios: %1 (Pendente: %2, Em processo: %3, Concluído: %4)")
+                                             .arg(total + 1).arg(pendentes).arg(processo).arg(concluidos + 1));
+
+    // The report takes every selected load of the list, in list order.
+    tela->DBGrid1->selectAll();
+    tela->b_imprimirClick();
+    EXPECT_EQ(tela->clausula_in, lista.join(u','));
+
+    // A refresh comes back to a load of the third page.
+    const double fundo = lista.value(2 * loads::PaginasRomaneios::linhasPorPagina + 5).toDouble();
+    tela->DBGrid1->setCurrentIndex(tela->Q_Romaneio.index(lista.indexOf(QString::number(qlonglong(fundo))), 0));
+    tela->ReabreRomaneio();
+    EXPECT_EQ(tela->sequencialRomaneioAtual(), fundo);
+}
+
+TEST_F(PagedListTest, FiltersAndTitleSortCoverTheWholePeriod)
+{
+    auto tela = abreNaTela();
+
+    // Status boxes: only the checked statuses, on every page, and the count says how many.
+    tela->cbConcluido->setChecked(false);
+    tela->AtualizaRomaneio();
+    const QStringList abertos = esperado(QStringLiteral("SEQUENCIAL_ROMANEIO DESC"), QStringLiteral("SITUACAO <> 'CONCLUIDO'"));
+    EXPECT_EQ(rolaAteOFim(*tela), abertos);
+    EXPECT_TRUE(tela->lblContagem->text().startsWith(QStringLiteral("Romaneios: %1 (Pendente: ").arg(abertos.size())))
+        << tela->lblContagem->text().toStdString();
+    tela->cbConcluido->setChecked(true);
+    tela->AtualizaRomaneio();
+
+    // A title click sorts the whole period by that column, ascending, empty values last and
+    // ties newest first.
+    struct Caso { const char *coluna; QString ordem; };
+    const Caso casos[] = {
+        {"DATA", QStringLiteral("DATA, SEQUENCIAL_ROMANEIO DESC")},
+        {"PLACA_VEICULO", QStringLiteral("PLACA_VEICULO, SEQUENCIAL_ROMANEIO DESC")},
+        {"REGIAO_NOME", QStringLiteral("REGIAO_NOME, SEQUENCIAL_ROMANEIO DESC")},
+        {"SITUACAO", QStringLiteral("SITUACAO, SEQUENCIAL_ROMANEIO DESC")},
+    };
+    for (const Caso &c : casos) {
+        tela->DBGrid1TitleClick(tela->Q_Romaneio.columnIndex(QString::fromLatin1(c.coluna)));
+        EXPECT_EQ(rolaAteOFim(*tela), esperado(c.ordem)) << c.coluna;
+    }
+    // The sort stays through a refresh with other filters.
+    tela->cbPendente->setChecked(false);
+    tela->AtualizaRomaneio();
+    EXPECT_EQ(rolaAteOFim(*tela), esperado(QStringLiteral("SITUACAO, SEQUENCIAL_ROMANEIO DESC"), QStringLiteral("SITUACAO <> 'PENDENTE'")));
 }
 
 } // namespace
