@@ -47,11 +47,13 @@ const char *const sqlPedidosBase =
     "  LEFT JOIN LATERAL (SELECT a.CODIGO_ALMOXARIFADO, a.ID_ENDERECO_PADRAO FROM KORVA_MAT.ALMOXARIFADO a "
     "                      WHERE a.ID_ENTIDADE_RELACIONADA = c.ID_ENTIDADE "
     "                      ORDER BY a.CODIGO_ALMOXARIFADO LIMIT 1) alm ON true "
+    // The order's items not yet shipped and its box links are the counts the database keeps on
+    // the order; counting them again per item was most of the cost of opening a large load.
     "  CROSS JOIN LATERAL ( "
-    "       SELECT count(*) AS ITENS, count(*) FILTER (WHERE i.EXPEDIDO = 0) AS PENDENTES, "
-    "              coalesce(sum(i.CAIXAS_LIDAS), 0) AS TEM_ITEM_LOTE, "
-    "              coalesce(sum((SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOG g "
-    "                             WHERE g.SEQUENCIAL_ITEM_PEDIDO = i.SEQUENCIAL_ITEM_PEDIDO AND g.LIBERACAO = 1)), 0) AS LIBERADO "
+    "       SELECT count(*) AS ITENS, p.ITENS_NAO_EXPEDIDOS AS PENDENTES, p.CAIXAS_LIDAS AS TEM_ITEM_LOTE, "
+    "              (SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO il "
+    "                 JOIN KORVA_VEN.ITEM_PEDIDO_LOG g ON g.SEQUENCIAL_ITEM_PEDIDO = il.SEQUENCIAL_ITEM_PEDIDO "
+    "                WHERE il.SEQUENCIAL_PEDIDO = p.SEQUENCIAL_PEDIDO AND g.LIBERACAO = 1) AS LIBERADO "
     "         FROM KORVA_VEN.ITEM_PEDIDO i WHERE i.SEQUENCIAL_PEDIDO = p.SEQUENCIAL_PEDIDO) it "
     " WHERE p.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO "
     "   AND coalesce(p.REENTREGA, 0) <> 1 "

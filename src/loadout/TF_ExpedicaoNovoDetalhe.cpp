@@ -529,11 +529,15 @@ void TF_ExpedicaoNovoDetalhe::FormShow()
     AtualizaTotalizacao();
     e.versaoConhecida = e.versaoLeitura();
     e.AbrePedidos();
+    const int totalizacoes = m_totalizacoes;
     if (e.Q_Pedidos.rowCount() > 0)
         DBGridPedidos->setCurrentIndex(e.Q_Pedidos.index(0, 0));
     else
         SelecionaPedido(-1);
-    AtualizaTotalizacao();
+    // Selecting the order refreshed its items and with them the load's totals; a blocked order
+    // did not.
+    if (m_totalizacoes == totalizacoes)
+        AtualizaTotalizacao();
     // 13.
     ConfiguraModoLeitor();
     e.CodBarra.clear();
@@ -690,6 +694,7 @@ void TF_ExpedicaoNovoDetalhe::MostraVeiculo()
 
 void TF_ExpedicaoNovoDetalhe::AtualizaTotalizacao()
 {
+    ++m_totalizacoes;
     estado->AtualizaTotalizacao();
     MostraTotalizacao();
 }

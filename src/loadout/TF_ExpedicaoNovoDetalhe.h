@@ -129,6 +129,7 @@ private:
 
     bool m_mostrando = false;
     int m_selecoesPedido = 0;   // order-row changes, so a refresh knows whether the items followed
+    int m_totalizacoes = 0;     // refreshes of the load's totals, so a showing reads them once
     double m_itemPreferido = 0; // the item a refresh of the items keeps current when listed
     bool m_pedidoBloqueado = false;
     QSoundEffect *PlayerOK = nullptr, *PlayerPedido = nullptr;

@@ -77,6 +77,56 @@ TEST_F(DetalheTest, ShowClearsTheReleaseMarksOfTheLoadOnly)
     EXPECT_EQ(tela->state().item(QStringLiteral("LIBERADO")).toInt(), 1);
 }
 
+TEST_F(DetalheTest, OrderCountsEqualAFreshCount)
+{
+    // Items shipped or not, boxes read, release marks: each order's counts in the list are what
+    // counting its items, links and log rows gives.
+    const double misto = planta.pedido(romaneio, empresa);
+    const double aberto = planta.item(misto, 0);
+    planta.item(misto, 1);
+    planta.caixa(aberto);
+    planta.caixa(aberto);
+    const double expedido = planta.pedido(romaneio, empresa);
+    for (int i = 0; i < 2; ++i)
+        planta.caixa(planta.item(expedido, 1));
+    const double semItens = planta.pedido(romaneio, empresa);
+    auto tela = abreTela();
+    planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.ITEM_PEDIDO_LOG (SEQUENCIAL_ITEM_PEDIDO, DESCRICAO, LIBERACAO) "
+                              "VALUES ($1, 'Liberado', 1), ($1, 'Liberado', 1), ($1, 'Antigo', 0)"), {aberto});
+    planta.caixa(aberto);
+    tela->AtualizaPedidos(misto);
+
+    const auto fresca = [&](const char *coluna, double pedido) {
+        return planta.sql(QStringLiteral(
+            "SELECT CASE $1 WHEN 'EXPEDIDOS' THEN (count(*) FILTER (WHERE i.EXPEDIDO = 0) = 0)::int "
+            "               WHEN 'TEM_ITEM_LOTE' THEN coalesce(sum((SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOTE l "
+            "                                         WHERE l.SEQUENCIAL_ITEM_PEDIDO = i.SEQUENCIAL_ITEM_PEDIDO)), 0) "
+            "               WHEN 'LIBERADO' THEN coalesce(sum((SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOG g "
+            "                                    WHERE g.SEQUENCIAL_ITEM_PEDIDO = i.SEQUENCIAL_ITEM_PEDIDO AND g.LIBERACAO = 1)), 0) "
+            "               ELSE CASE WHEN count(*) > 0 AND count(*) FILTER (WHERE i.EXPEDIDO = 0) = 0 THEN count(*) ELSE 0 END END "
+            "  FROM KORVA_VEN.ITEM_PEDIDO i WHERE i.SEQUENCIAL_PEDIDO = $2"), {QString::fromLatin1(coluna), pedido}).toInt();
+    };
+    const db::ResultModel &pedidos = tela->state().Q_Pedidos;
+    ASSERT_EQ(pedidos.rowCount(), 3);
+    for (int r = 0; r < pedidos.rowCount(); ++r) {
+        const double pedido = pedidos.value(r, QStringLiteral("SEQUENCIAL_PEDIDO")).toDouble();
+        for (const char *coluna : {"EXPEDIDOS", "TEM_ITEM_LOTE", "LIBERADO", "ITENS_EXPEDIDO"})
+            EXPECT_EQ(pedidos.value(r, QString::fromLatin1(coluna)).toInt(), fresca(coluna, pedido)) << coluna << " " << pedido;
+    }
+    // The figures the cases stand for, so the comparison is not of zeros.
+    const auto valor = [&](double pedido, const char *coluna) {
+        for (int r = 0; r < pedidos.rowCount(); ++r)
+            if (pedidos.value(r, QStringLiteral("SEQUENCIAL_PEDIDO")).toDouble() == pedido)
+                return pedidos.value(r, QString::fromLatin1(coluna)).toInt();
+        return -1;
+    };
+    EXPECT_EQ(valor(misto, "TEM_ITEM_LOTE"), 3);
+    EXPECT_EQ(valor(misto, "LIBERADO"), 2);
+    EXPECT_EQ(valor(misto, "EXPEDIDOS"), 0);
+    EXPECT_EQ(valor(expedido, "ITENS_EXPEDIDO"), 2);
+    EXPECT_EQ(valor(semItens, "EXPEDIDOS"), 1);
+}
+
 TEST_F(DetalheTest, OrdersFollowTheConfiguredLoadingOrder)
 {
     std::vector<double> pedidos;
