@@ -6,7 +6,8 @@
 // load numbers run against its dates (the period's loads have the lowest numbers), the hard case
 // for a list that walks load numbers down. Prints, each with the machine's load average beside
 // it, the median, 90th percentile, least and most of: the list's first page (statement and grid
-// model), a scroll page (each next page down to the end of the period), the status bar's
+// model) walking down from the top and, as the screen does it, after the status bar's counts
+// that bound it, a scroll page (each next page down to the end of the period), the status bar's
 // counts, a title sort (the whole list at once), and a refresh of the real screen (AtualizaRomaneio)
 // with the library attached to the session; then the page statement's plans, to show which
 // indexes they use.
@@ -173,14 +174,16 @@ int main(int argc, char **argv)
 
     // The list by pages, as the grid reads it: the first page (as a refresh opens it), then each
     // page the scroll asks for, down to the end of the period.
-    const auto primeiraPagina = [&](const QString &ordem, int vezes_) {
+    const auto primeiraPagina = [&](const QString &ordem, int vezes_, bool contada = false) {
         korva::loads::PaginasRomaneios paginas(db);
         korva::loads::ModeloRomaneios modelo;
+        korva::db::Query contagem(db);
         Serie s;
         for (int v = 0; v <= vezes_; ++v) {
             Serie &alvo = s;
             const auto passo = [&] {
-                paginas.abre(filtro, ordem);
+                const QString acima = contada ? korva::loads::contaRomaneios(contagem, filtro).acima : QString();
+                paginas.abre(filtro, ordem, acima);
                 paginas.proxima();
                 modelo.load(paginas.query());
             };
@@ -216,10 +219,12 @@ int main(int argc, char **argv)
     {
         int linhas = 0;
         const Serie primeira = primeiraPagina(QString(), vezes);
+        const Serie contada = primeiraPagina(QString(), vezes, true);
         const Serie paginas = rolagem(QString(), std::max(1, vezes / 10), linhas);
         std::printf("list by load number, newest first: %d loads listed to the end, %d a page\n", linhas,
                     korva::loads::PaginasRomaneios::linhasPorPagina);
         primeira.imprime("  first page (statement + grid model)");
+        contada.imprime("  counts, then first page from their bound");
         paginas.imprime("  scroll page (next page appended)");
     }
     {

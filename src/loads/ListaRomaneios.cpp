@@ -103,7 +103,7 @@ void vinculaFiltro(db::Query &q, const FiltroRomaneios &filtro)
 
 PaginasRomaneios::PaginasRomaneios(db::Connection &db, int linhas) : m_q(db), m_linhas(linhas) {}
 
-void PaginasRomaneios::abre(const FiltroRomaneios &filtro, const QString &colunaOrdem)
+void PaginasRomaneios::abre(const FiltroRomaneios &filtro, const QString &colunaOrdem, const QString &acima)
 {
     const QString ordem = colunaOrdem.toUpper();
     if (!m_aberta || ordem != m_colunaOrdem) {
@@ -116,7 +116,8 @@ void PaginasRomaneios::abre(const FiltroRomaneios &filtro, const QString &coluna
     if (m_colunaOrdem.isEmpty())
         m_q.bind(QStringLiteral("LINHAS"), m_linhas);
     m_terminou = false;
-    m_ultimoRomaneio = QStringLiteral("1e18");   // above every load number (NUMERIC(18))
+    // Above every load number (NUMERIC(18)), unless the caller knows a closer bound.
+    m_ultimoRomaneio = acima.isEmpty() ? QStringLiteral("1e18") : acima;
 }
 
 bool PaginasRomaneios::proxima()
@@ -153,7 +154,8 @@ ContagemRomaneios contaRomaneios(db::Query &q, const FiltroRomaneios &filtro)
     if (q.sql().isEmpty())
         q.setSql(QStringLiteral("SELECT /*PRG #7842*/ count(*) FILTER (WHERE S.SITUACAO = 'PENDENTE') AS PENDENTES,\n"
                                 "       count(*) FILTER (WHERE S.SITUACAO = 'PROCESSO') AS PROCESSO,\n"
-                                "       count(*) FILTER (WHERE S.SITUACAO = 'CONCLUIDO') AS CONCLUIDOS\n")
+                                "       count(*) FILTER (WHERE S.SITUACAO = 'CONCLUIDO') AS CONCLUIDOS,\n"
+                                "       CAST(max(R.SEQUENCIAL_ROMANEIO) + 1 AS text) AS ACIMA\n")
                  + doPeriodo());
     vinculaFiltro(q, filtro);
     q.open();
@@ -161,6 +163,7 @@ ContagemRomaneios contaRomaneios(db::Query &q, const FiltroRomaneios &filtro)
     c.pendentes = q.value(QStringLiteral("PENDENTES")).toLongLong();
     c.processo = q.value(QStringLiteral("PROCESSO")).toLongLong();
     c.concluidos = q.value(QStringLiteral("CONCLUIDOS")).toLongLong();
+    c.acima = q.value(QStringLiteral("ACIMA")).toString();
     q.close();
     return c;
 }

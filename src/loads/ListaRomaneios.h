@@ -41,8 +41,10 @@ public:
     explicit PaginasRomaneios(db::Connection &db, int linhas = linhasPorPagina);
 
     // Starts the list again from its first row (the statement stays prepared while the order
-    // does not change).
-    void abre(const FiltroRomaneios &filtro, const QString &colunaOrdem = {});
+    // does not change). `acima`, when known, is a load number above every listed one and at
+    // most one above the highest (ContagemRomaneios::acima): the first page then starts there
+    // instead of walking down past newer loads of other days.
+    void abre(const FiltroRomaneios &filtro, const QString &colunaOrdem = {}, const QString &acima = {});
     // Reads the next page into query(): false, with no rows, once the list is over.
     bool proxima();
     // Ends the list where it is (no more pages until it is opened again).
@@ -63,6 +65,7 @@ private:
 // (the status boxes do not narrow them; listados() adds up the checked ones).
 struct ContagemRomaneios {
     qlonglong pendentes = 0, processo = 0, concluidos = 0;
+    QString acima;   // one above the period's highest load number (empty when it has none)
     qlonglong listados(const FiltroRomaneios &filtro) const;
 };
 ContagemRomaneios contaRomaneios(db::Query &q, const FiltroRomaneios &filtro);

@@ -111,14 +111,15 @@ QVariant ModeloRomaneios::data(const QModelIndex &index, int role) const
 
 ModeloRomaneios::~ModeloRomaneios() = default;
 
-void ModeloRomaneios::abre(db::Connection &db, const FiltroRomaneios &filtro, const QString &colunaOrdem)
+void ModeloRomaneios::abre(db::Connection &db, const FiltroRomaneios &filtro, const QString &colunaOrdem,
+                           const QString &acima)
 {
     // Kept from one refresh to the next, so its statement stays prepared.
     if (!m_paginas || m_db != &db) {
         m_paginas = std::make_unique<PaginasRomaneios>(db);
         m_db = &db;
     }
-    m_paginas->abre(filtro, colunaOrdem);
+    m_paginas->abre(filtro, colunaOrdem, acima);
     m_paginas->proxima();
     load(m_paginas->query());
 }
@@ -395,13 +396,17 @@ FiltroRomaneios TF_ExpedicaoNovo::filtro() const
 bool TF_ExpedicaoNovo::abreLista(const QString &colunaOrdem, bool conta)
 {
     const FiltroRomaneios f = filtro();
-    Q_Romaneio.abre(Database1(), f, colunaOrdem);
-    m_colunaOrdem = colunaOrdem;
+    // The counts first: they also tell where the period's load numbers start, so the first
+    // page does not walk past the newer loads of other days.
+    ContagemRomaneios contagem;
     if (conta) {
         if (!m_contagem)
             m_contagem = std::make_unique<db::Query>(Database1());
-        lblContagem->setText(textoContagem(contaRomaneios(*m_contagem, f), f));
+        contagem = contaRomaneios(*m_contagem, f);
+        lblContagem->setText(textoContagem(contagem, f));
     }
+    Q_Romaneio.abre(Database1(), f, colunaOrdem, contagem.acima);
+    m_colunaOrdem = colunaOrdem;
     if (Q_Romaneio.rowCount() > 0)
         DBGrid1->setCurrentIndex(Q_Romaneio.index(0, Q_Romaneio.columnIndex(QStringLiteral("DATA"))));
     Q_RomaneioAfterScroll();

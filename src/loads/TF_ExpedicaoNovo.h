@@ -30,7 +30,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     // Lists the filter's loads from the first page on, in the given order.
-    void abre(db::Connection &db, const FiltroRomaneios &filtro, const QString &colunaOrdem = {});
+    void abre(db::Connection &db, const FiltroRomaneios &filtro, const QString &colunaOrdem = {},
+              const QString &acima = {});
     // Empties the list.
     void fecha();
     bool canFetchMore(const QModelIndex &parent = {}) const override;
