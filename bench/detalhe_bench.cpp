@@ -114,13 +114,20 @@ int main(int argc, char **argv)
     ctx.parametros = {{QStringLiteral("TIPO_EXPEDICAO"), QStringLiteral("A")},
                       {QStringLiteral("IMPRIME_PESO_BRUTO_ROMANEIO"), 1}};
     int pedidos = 0;
+    double carga[3] = {0, 0, 0};
     const Figuras abertura = mede(vezes, [&] {
         korva::loadout::TF_ExpedicaoNovoDetalhe tela(ctx);
         tela.FormShow();
         pedidos = tela.state().Q_Pedidos.rowCount();
     });
-    std::printf("detail screen created and shown: %d orders, median %.1f ms, p90 %.1f ms (goal 150 ms)\n", pedidos,
-                abertura.p50, abertura.p90);
+    // The machine is shared: its load average beside the figure.
+    if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf %lf %lf", &carga[0], &carga[1], &carga[2]) != 3)
+            carga[0] = carga[1] = carga[2] = 0;
+        std::fclose(f);
+    }
+    std::printf("detail screen created and shown: %d orders, median %.1f ms, p90 %.1f ms (goal 60 ms) [load %.2f %.2f %.2f]\n",
+                pedidos, abertura.p50, abertura.p90, carga[0], carga[1], carga[2]);
 
     korva::db::Query plano(korva::host::Database1(),
                            QStringLiteral("EXPLAIN ") + korva::loadout::EstadoDetalhe::sqlPedidos(0));
