@@ -16,19 +16,18 @@ const char *const situacao =
     "            WHEN R.QTDE_PEDIDOS_EXPEDIDOS = 0 THEN 'PENDENTE'\n"
     "            ELSE 'PROCESSO' END";
 
-// The loads of the period the list shows, whatever their status (`juncao` adds a lateral join).
-QString doPeriodo(const QString &juncao = {})
+// The loads of the period the list shows, whatever their status.
+QString doPeriodo()
 {
     return QStringLiteral(
         "  FROM KORVA_VEN.ROMANEIO R\n"
         " CROSS JOIN LATERAL (SELECT %1 AS SITUACAO) S\n"
-        "%2"
         " WHERE R.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
         "   AND R.SITUACAO_ROMANEIO <> 'C'\n"
         "   AND R.LOCAL_EXPEDICAO IN ('L', 'M')\n"
         "   AND (CAST(:FORMA_FATURAMENTO AS text) IS DISTINCT FROM 'R' OR R.NUMERO_LACRE IS NULL)\n"
         "   AND R.QTDE_PEDIDOS_BLOQUEADOS = 0\n"
-        "   AND R.DATA >= :DATA_INICIAL AND R.DATA < :DATA_FINAL\n").arg(QLatin1String(situacao), juncao);
+        "   AND R.DATA >= :DATA_INICIAL AND R.DATA < :DATA_FINAL\n").arg(QLatin1String(situacao));
 }
 
 } // namespace
