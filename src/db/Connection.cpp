@@ -55,6 +55,91 @@ void Connection::liberaPreparados()
     PQclear(PQexec(m_conn, sql.constData()));
 }
 
+bool Connection::isConnected() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK && m_preparada;
+}
+
+void Connection::perdeu()
+{
+    // What the server held for the lost session went with it.
+    ++m_perdas;
+    ++m_sessao;
+    m_descartados.clear();
+    m_rollbackOnly = false;
+    m_preparada = false;
+}
+
+bool Connection::reconecta()
+{
+    if (!m_conn)
+        return false;
+    if (m_preparando)
+        return PQstatus(m_conn) == CONNECTION_OK;
+    if (PQstatus(m_conn) == CONNECTION_OK && m_preparada)
+        return true;
+    if (m_preparada)
+        perdeu();
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        PQreset(m_conn);
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            return false;
+    }
+    try {
+        if (m_owned && m_afterConnect) {
+            m_preparando = true;
+            m_afterConnect(*this);
+            m_preparando = false;
+        }
+        preparaSessao(Origem::Reconexao);
+    } catch (...) {
+        // Set-up failed (the link broke again, or a set-up statement failed): the session stays
+        // unprepared and the next statement tries again.
+        m_preparando = false;
+        return false;
+    }
+    return true;
+}
+
+void Connection::preparaSessao(Origem origem)
+{
+    if (!m_setup || m_preparando) {
+        m_preparada = true;
+        return;
+    }
+    m_preparando = true;
+    try {
+        m_setup(*this, origem);
+    } catch (...) {
+        m_preparando = false;
+        throw;
+    }
+    m_preparando = false;
+    m_preparada = true;
+}
+
+void Connection::confere(const PGresult *result)
+{
+    try {
+        checkResult(m_conn, result);
+    } catch (const DbError &e) {
+        if (e.perdaConexao()) {
+            if (m_preparada)
+                perdeu();
+            reconecta();
+        }
+        throw;
+    }
+    if (!inTransaction()) {
+        // A statement that changed rows, or ended a transaction with its changes, outside a
+        // transaction: it is kept, whatever happens to the link afterwards.
+        const char *tag = PQcmdStatus(const_cast<PGresult *>(result));
+        const char *rows = PQcmdTuples(const_cast<PGresult *>(result));
+        if (qstrcmp(tag, "COMMIT") == 0 || (rows && *rows && qstrcmp(rows, "0") != 0 && qstrncmp(tag, "SELECT", 6) != 0))
+            ++m_gravacoes;
+    }
+}
+
 void Connection::close()
 {
     // Open queries hold results of this session: close them before the handle goes.
@@ -68,6 +153,8 @@ void Connection::close()
     m_descartados.clear();
     m_owned = false;
     m_rollbackOnly = false;
+    m_preparada = true;
+    m_sessaoTransacao = 0;
 }
 
 int Connection::openQueryCount() const
@@ -295,13 +382,17 @@ void Connection::open()
         throw DbError(error, QStringLiteral("08001"));
     m_conn = conn;
     m_owned = true;
-    if (m_afterConnect) {
-        try {
+    try {
+        if (m_afterConnect) {
+            m_preparando = true;
             m_afterConnect(*this);
-        } catch (...) {
-            close();
-            throw;
+            m_preparando = false;
         }
+        preparaSessao(Origem::Abertura);
+    } catch (...) {
+        m_preparando = false;
+        close();
+        throw;
     }
 }
 
@@ -309,6 +400,10 @@ PGconn *Connection::handle()
 {
     if (!m_conn)
         open();
+    if (m_sessaoTransacao != 0 && m_sessaoTransacao != m_sessao && !m_preparando)
+        throw DbError::conexaoPerdida(QStringLiteral("a transação em andamento foi perdida com a conexão"));
+    if (!m_preparando && (PQstatus(m_conn) != CONNECTION_OK || !m_preparada) && !reconecta())
+        throw DbError::conexaoPerdida(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
     return m_conn;
 }
 
@@ -351,9 +446,10 @@ void Connection::countStatement()
 
 void Connection::execRaw(const char *sql)
 {
+    PGconn *conn = handle();
     countStatement();
-    PgResult r(PQexec(handle(), sql));
-    checkResult(m_conn, r.get());
+    PgResult r(PQexec(conn, sql));
+    confere(r.get());
 }
 
 } // namespace korva::db

@@ -9,6 +9,8 @@
 
 struct pg_conn;
 typedef struct pg_conn PGconn;
+struct pg_result;
+typedef struct pg_result PGresult;
 
 namespace korva::db {
 
@@ -27,9 +29,14 @@ public:
     void attach(PGconn *handle);
     // Forgets the handle (or closes our own), closing every open query first.
     void close();
-    bool isConnected() const { return m_conn != nullptr; }
+    // The server answers: a handle is set, libpq last saw the link working and the session was
+    // set up after its last reset. No round trip: a link that broke since the last statement is
+    // found by the next one.
+    bool isConnected() const;
     bool ownsHandle() const { return m_owned; }
-    PGconn *handle();               // connects by itself when needed (see open)
+    // Connects by itself when needed (see open); mends a lost link first (see reconecta) and
+    // throws DbError::conexaoPerdida when it cannot.
+    PGconn *handle();
     PGconn *handleIfConnected() const { return m_conn; }
 
     // Parameter list: "NAME=VALUE" lines. Only changed while not connected by us.
@@ -43,6 +50,39 @@ public:
     // is closed again and the error passes on.
     void open();
     void setAfterConnect(std::function<void(Connection &)> hook) { m_afterConnect = std::move(hook); }
+
+    // The session's set-up that must hold whenever statements run: run by open() (after the
+    // after-connect hook), by the owner of a handle it attached (preparaSessao), and again after
+    // every reset of a lost link, so a mended session is the same as the one that was lost.
+    enum class Origem { Abertura, Anexo, Reconexao };
+    void setSessionSetup(std::function<void(Connection &, Origem)> hook) { m_setup = std::move(hook); }
+    void preparaSessao(Origem origem);
+
+    // A lost link: resets the handle in place (PQreset: the handle keeps its address, also when
+    // someone else owns it), then redoes the session's set-up (the after-connect hook for a
+    // session of our own, then the set-up hook). Whatever the server held for the old session
+    // is forgotten: prepared statements (the session number changes), its scratch rows (they
+    // are keyed by the server session) and advisory locks (released with it). True when the
+    // session answers again. Does nothing (true) when the link is working.
+    bool reconecta();
+    // Times the link was found lost, and statements that committed something (COMMIT, or a
+    // write outside a transaction): a caller compares them before and after its work to learn
+    // whether a loss hit it and whether anything of it may have been kept.
+    unsigned long perdas() const { return m_perdas; }
+    unsigned long gravacoes() const { return m_gravacoes; }
+    void contaGravacao() { ++m_gravacoes; }
+    // A write that does not count in gravacoes(): a log row whose repetition is harmless.
+    struct EscritaAvulsa {
+        explicit EscritaAvulsa(Connection &c) : c(c), antes(c.m_gravacoes) {}
+        ~EscritaAvulsa() { c.m_gravacoes = antes; }
+        Connection &c;
+        unsigned long antes;
+    };
+
+    // Throws DbError for a failed result (checkResult); a lost link is mended first (reconecta)
+    // and reported as DbError::conexaoPerdida. A successful write outside a transaction counts
+    // in gravacoes().
+    void confere(const PGresult *result);
 
     // Transaction state of the session (whoever opened it).
     bool inTransaction() const;
@@ -74,11 +114,21 @@ public:
     void descartaPreparado(const QByteArray &nome);
     void liberaPreparados();
 
+    // The owner of a transaction marks the session it began in; while that session is lost
+    // every statement fails, so nothing meant for the transaction runs unguarded in the new one.
+    void marcaTransacao(unsigned sessao) { m_sessaoTransacao = sessao; }
+
 private:
+    void perdeu();
     PGconn *m_conn = nullptr;
     bool m_owned = false;
     QStringList m_params;
     std::function<void(Connection &)> m_afterConnect;
+    std::function<void(Connection &, Origem)> m_setup;
+    bool m_preparada = true;      // false from a reset until the set-up ran through
+    bool m_preparando = false;
+    unsigned long m_perdas = 0, m_gravacoes = 0;
+    unsigned m_sessaoTransacao = 0;
     std::set<Query *> m_queries;
     bool m_rollbackOnly = false;
     unsigned m_sessao = 1;

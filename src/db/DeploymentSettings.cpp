@@ -46,7 +46,8 @@ DeploymentSettings DeploymentSettings::load(const QString &explicitPath)
     }
     // The environment wins over the file.
     for (const char *key : {"KORVA_DB_SERVER", "KORVA_DB_USER", "KORVA_DB_PASSWORD", "KORVA_ROLE_PASSWORD",
-                            "KORVA_DEFAULT_COMPANY", "KORVA_DB_SSLROOTCERT", "KORVA_DB_CONNECT_TIMEOUT"}) {
+                            "KORVA_DEFAULT_COMPANY", "KORVA_DB_SSLROOTCERT", "KORVA_DB_CONNECT_TIMEOUT",
+                            "KORVA_LOCK_TIMEOUT", "KORVA_STATEMENT_TIMEOUT"}) {
         if (qEnvironmentVariableIsSet(key))
             s.m_values.insert(QString::fromLatin1(key), qEnvironmentVariable(key));
     }
@@ -56,6 +57,13 @@ DeploymentSettings DeploymentSettings::load(const QString &explicitPath)
 QString DeploymentSettings::value(const QString &key) const
 {
     return m_values.value(key);
+}
+
+double DeploymentSettings::seconds(const QString &key, double fallback) const
+{
+    bool ok = false;
+    const double v = m_values.value(key).trimmed().replace(u',', u'.').toDouble(&ok);
+    return ok && v >= 0 ? v : fallback;
 }
 
 } // namespace korva::db

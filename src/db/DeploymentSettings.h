@@ -10,7 +10,8 @@ namespace korva::db {
 // else ~/.config/korva/korva.conf) that must be readable by its owner only. Lines KEY=VALUE,
 // '#' comments. Keys: KORVA_DB_SERVER, KORVA_DB_USER, KORVA_DB_PASSWORD, KORVA_ROLE_PASSWORD,
 // KORVA_DEFAULT_COMPANY, KORVA_DB_SSLROOTCERT (CA file that verifies a server on the network),
-// KORVA_DB_CONNECT_TIMEOUT (seconds). Values are never logged.
+// KORVA_DB_CONNECT_TIMEOUT, KORVA_LOCK_TIMEOUT, KORVA_STATEMENT_TIMEOUT (seconds). Values are never
+// logged.
 class DeploymentSettings {
 public:
     // Loads the environment and the file (explicitPath overrides KORVA_CONFIG). A file that
@@ -19,6 +20,9 @@ public:
     static DeploymentSettings load(const QString &explicitPath = {});
 
     QString value(const QString &key) const;
+    // A number of seconds (fractions allowed; 0 turns the limit off); fallback when the key is
+    // missing or not a number.
+    double seconds(const QString &key, double fallback) const;
     QString error() const { return m_error; }
     QString path() const { return m_path; }
 

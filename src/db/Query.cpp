@@ -143,12 +143,16 @@ void checkResult(PGconn *conn, const PGresult *r)
         const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
         const char *primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
         const char *detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL);
-        throw DbError(primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQresultErrorMessage(r)).trimmed(),
-                      state ? QString::fromLatin1(state) : QString(),
-                      detail ? QString::fromUtf8(detail) : QString());
+        const QString message = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        const QString sqlState = state ? QString::fromLatin1(state) : QString();
+        if (PQstatus(conn) != CONNECTION_OK || indicaPerdaConexao(sqlState, message))
+            throw DbError::conexaoPerdida(QString::fromUtf8(PQresultErrorMessage(r)).trimmed());
+        throw DbError(message, sqlState, detail ? QString::fromUtf8(detail) : QString());
     }
-    throw DbError(QString::fromUtf8(PQerrorMessage(conn)).trimmed(),
-                  PQstatus(conn) == CONNECTION_OK ? QString() : QStringLiteral("08006"));
+    const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (PQstatus(conn) != CONNECTION_OK || indicaPerdaConexao(QString(), message))
+        throw DbError::conexaoPerdida(message);
+    throw DbError(message);
 }
 
 Query::Query(Connection &db, const QString &sql) : m_db(&db)
@@ -241,7 +245,7 @@ void Query::run()
             Connection::countStatement();
             PGresult *p = PQprepare(conn, nome.constData(), m_text.constData(), n, types.data());
             try {
-                checkResult(conn, p);   // the statement's own error, as running it would give
+                m_db->confere(p);   // the statement's own error, as running it would give
             } catch (...) {
                 PQclear(p);
                 throw;
@@ -271,7 +275,7 @@ void Query::run()
         }
     }
     try {
-        checkResult(conn, r);
+        m_db->confere(r);
     } catch (...) {
         PQclear(r);
         throw;

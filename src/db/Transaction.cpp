@@ -12,8 +12,15 @@ Transaction::Transaction(Connection &db) : m_db(db)
     if (!m_db.inTransaction()) {
         m_db.execRaw("BEGIN");
         m_owner = true;
+        m_sessao = m_db.sessao();
+        m_db.marcaTransacao(m_sessao);
         m_db.rollbackOnly() = false;
     }
+}
+
+bool Transaction::perdida() const
+{
+    return m_db.sessao() != m_sessao;
 }
 
 Transaction::~Transaction()
@@ -22,11 +29,15 @@ Transaction::~Transaction()
         if (!m_owner) {
             // Left without a word (an exception passing through): the step is refused.
             m_db.rollbackOnly() = true;
-        } else if (m_db.isConnected()) {
-            try {
-                m_db.execRaw("ROLLBACK");
-            } catch (...) {
-                // The session is gone or broken; nothing is left open to end.
+        } else {
+            m_db.marcaTransacao(0);
+            // A lost session took its transaction with it: nothing is left open to end.
+            if (!perdida() && m_db.isConnected()) {
+                try {
+                    m_db.execRaw("ROLLBACK");
+                } catch (...) {
+                    // The session broke meanwhile; its transaction went with it.
+                }
             }
         }
         m_active = false;
@@ -42,15 +53,24 @@ bool Transaction::commit()
         return true;
     }
     m_active = false;
-    if (!m_db.isConnected())
-        return false;   // the session is gone, and its transaction with it
+    m_db.marcaTransacao(0);
+    // The session was lost under the transaction: nothing of it was kept.
+    if (perdida() || !m_db.handleIfConnected())
+        throw DbError::conexaoPerdida(QStringLiteral("a transação foi perdida com a conexão"));
     // A refused nested step, or a failed statement, turns the commit into a rollback.
     if (m_db.rollbackOnly() || PQtransactionStatus(m_db.handleIfConnected()) == PQTRANS_INERROR) {
         m_db.execRaw("ROLLBACK");
         m_db.rollbackOnly() = false;
         return false;
     }
-    m_db.execRaw("COMMIT");
+    try {
+        m_db.execRaw("COMMIT");
+    } catch (const DbError &e) {
+        // The link broke with the COMMIT on its way: the server may have kept it.
+        if (e.perdaConexao())
+            m_db.contaGravacao();
+        throw;
+    }
     return true;
 }
 
@@ -64,7 +84,8 @@ void Transaction::rollback()
         return;
     }
     m_db.rollbackOnly() = false;
-    if (m_db.isConnected())
+    m_db.marcaTransacao(0);
+    if (!perdida() && m_db.isConnected())
         m_db.execRaw("ROLLBACK");
 }
 

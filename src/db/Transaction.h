@@ -20,14 +20,17 @@ public:
 
     bool isOwner() const { return m_owner; }
     // Owner: commits (or rolls back when a nested scope refused) and returns whether it
-    // committed. Nested: marks acceptance, returns true.
+    // committed; throws DbError::conexaoPerdida when the session (and the transaction with it)
+    // was lost. Nested: marks acceptance, returns true.
     bool commit();
     // Owner: rolls back. Nested: marks refusal.
     void rollback();
     bool isActive() const { return m_active; }
 
 private:
+    bool perdida() const;   // the session it began in was lost
     Connection &m_db;
+    unsigned m_sessao = 0;
     bool m_owner = false;
     bool m_active = true;
 };
