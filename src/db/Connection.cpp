@@ -80,25 +80,40 @@ bool Connection::reconecta()
         return true;
     if (m_preparada)
         perdeu();
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        PQreset(m_conn);
-        if (PQstatus(m_conn) != CONNECTION_OK)
-            return false;
-    }
-    try {
-        if (m_owned && m_afterConnect) {
-            m_preparando = true;
-            m_afterConnect(*this);
-            m_preparando = false;
+    // A server just back from a crash may still drop the first session it accepts: a set-up
+    // that loses its link again resets once more.
+    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            PQreset(m_conn);
+            if (PQstatus(m_conn) != CONNECTION_OK)
+                return false;
         }
-        preparaSessao(Origem::Reconexao);
-    } catch (...) {
-        // Set-up failed (the link broke again, or a set-up statement failed): the session stays
-        // unprepared and the next statement tries again.
-        m_preparando = false;
-        return false;
+        try {
+            if (m_owned && m_afterConnect) {
+                m_preparando = true;
+                m_afterConnect(*this);
+                m_preparando = false;
+            }
+            preparaSessao(Origem::Reconexao);
+            if (!m_setup) {
+                // Nothing to set up: one round trip proves the new session answers.
+                countStatement();
+                PgResult r(PQexec(m_conn, "SELECT 1"));
+                checkResult(m_conn, r.get());
+            }
+            return true;
+        } catch (const DbError &e) {
+            m_preparando = false;
+            m_preparada = false;
+            if (!e.perdaConexao())
+                return false;
+        } catch (...) {
+            m_preparando = false;
+            return false;
+        }
     }
-    return true;
+    // Set-up failed: the session stays unprepared and the next statement tries again.
+    return false;
 }
 
 void Connection::preparaSessao(Origem origem)

@@ -15,6 +15,12 @@ void ErrorHandler::handle(const QString &rawMessage)
     Operator::current().message(Operator::Icon::Critical, QStringLiteral("Erro"), rawMessage);
 }
 
+void ErrorHandler::perdaConexao()
+{
+    Operator::current().message(Operator::Icon::Critical, QStringLiteral("Erro"),
+                                QStringLiteral("Conexão com o banco de dados perdida. Repita a operação."));
+}
+
 ErrorHandler &ErrorHandler::current()
 {
     if (installed)

@@ -10,6 +10,10 @@ class ErrorHandler {
 public:
     virtual ~ErrorHandler();
     virtual void handle(const QString &rawMessage);
+    // The database link was lost under the operation that failed: the operator is told once,
+    // never with the client library's English text. The host's handler also waits for the
+    // database to come back; this plain one only says so.
+    virtual void perdaConexao();
 
     static ErrorHandler &current();
     // Not owned; nullptr goes back to the plain box.

@@ -3,7 +3,17 @@
 #include <functional>
 #include <utility>
 
+namespace korva::db {
+class Connection;
+}
+
 namespace korva::forms {
+
+// The link to the database is lost: unless it answers again at once, the operator sees one
+// window ("Conexão com o banco de dados perdida. Tentando reconectar…") that keeps trying to
+// reset it, a bounded number of times, until it answers or the operator cancels. True when the
+// session answers again.
+bool ReconectaBanco(db::Connection &db);
 
 // Runs fn so that no exception escapes into the Qt event loop: Abort ends quietly, every other
 // error goes to the installed ErrorHandler. Every slot, timer and handler the screens wire runs

@@ -1,5 +1,7 @@
 #include "Operator.h"
 
+#include <QThread>
+
 #include "WindowOperator.h"
 
 namespace korva::forms {
@@ -8,8 +10,11 @@ namespace {
 Operator *installed = nullptr;
 ContextoMensagem contexto;
 
+unsigned long g_respostas = 0;
+
 MensagemExpedicao opcao(RotinaMensagem rotina, const QString &titulo)
 {
+    ++g_respostas;
     MensagemExpedicao m;
     m.rotina = rotina;
     m.texto = titulo;
@@ -109,6 +114,26 @@ int Operator::OpcaoArquivoComErros()
 {
     return mensagemExpedicao(opcao(RotinaMensagem::OpcaoArquivoComErros,
                                    QStringLiteral("O Arquivo importado possue erros !")));
+}
+
+unsigned long Operator::respostas()
+{
+    return g_respostas;
+}
+
+void Operator::respondeu()
+{
+    ++g_respostas;
+}
+
+bool Operator::aguardaReconexao(const QString &, const std::function<bool()> &tenta, int tentativas, int intervaloMs)
+{
+    for (int i = 0; i < tentativas; ++i) {
+        if (tenta())
+            return true;
+        QThread::msleep(static_cast<unsigned long>(intervaloMs));
+    }
+    return false;
 }
 
 Operator &Operator::current()

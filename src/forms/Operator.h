@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 
 class QPrinter;
 class QWidget;
@@ -88,11 +89,23 @@ public:
     // 0 nothing chosen, 1 cancel the operation, 3 show the error report.
     virtual int OpcaoArquivoComErros();
 
+    // The database went away. One window says so (texto) with a "Cancelar" button and keeps the
+    // screens painting while tenta() is called every intervaloMs, at most `tentativas` times, until
+    // it returns true. True when it did; false when the operator cancelled or every try failed.
+    // This default, for operators without windows, only waits and tries.
+    virtual bool aguardaReconexao(const QString &texto, const std::function<bool()> &tenta, int tentativas, int intervaloMs);
+
+    // Questions, option routines and dialogs put to the operator since the process started: a
+    // piece of work compares it before and after to learn whether the operator answered anything
+    // during it.
+    static unsigned long respostas();
+
     static Operator &current();
     // Not owned; nullptr goes back to the real windows.
     static void install(Operator *op);
 
 protected:
+    static void respondeu();
     // Every routine of the message window ends here, its request filled in (headings included).
     virtual int mensagemExpedicao(const MensagemExpedicao &mensagem) = 0;
 };

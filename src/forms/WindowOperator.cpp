@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QLabel>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace korva::forms {
 
@@ -71,14 +75,49 @@ QMessageBox::StandardButton WindowOperator::question(const QString &title, const
                                                      QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton)
 {
+    respondeu();
     QMessageBox box(QMessageBox::Question, title, text, buttons, QApplication::activeWindow());
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+bool WindowOperator::aguardaReconexao(const QString &texto, const std::function<bool()> &tenta, int tentativas,
+                                      int intervaloMs)
+{
+    QDialog janela(QApplication::activeWindow());
+    janela.setObjectName(QStringLiteral("F_Reconexao"));
+    janela.setWindowTitle(QStringLiteral("Banco de dados"));
+    auto *layout = new QVBoxLayout(&janela);
+    auto *mensagem = new QLabel(texto, &janela);
+    mensagem->setWordWrap(true);
+    auto *situacao = new QLabel(&janela);
+    auto *cancelar = new QPushButton(QStringLiteral("&Cancelar"), &janela);
+    layout->addWidget(mensagem);
+    layout->addWidget(situacao);
+    layout->addWidget(cancelar, 0, Qt::AlignRight);
+    QObject::connect(cancelar, &QPushButton::clicked, &janela, &QDialog::reject);
+    int feitas = 0;
+    QTimer timer;
+    timer.setInterval(intervaloMs);
+    QObject::connect(&timer, &QTimer::timeout, &janela, [&] {
+        ++feitas;
+        situacao->setText(QStringLiteral("Tentativa %1 de %2…").arg(feitas).arg(tentativas));
+        if (tenta())
+            janela.accept();
+        else if (feitas >= tentativas)
+            janela.reject();
+    });
+    // The first try at once: a server that is already back closes the window before it shows.
+    if (tenta())
+        return true;
+    timer.start();
+    return janela.exec() == QDialog::Accepted;
+}
+
 int WindowOperator::execModal(QWidget *window)
 {
+    respondeu();
     if (auto *dialog = qobject_cast<QDialog *>(window))
         return dialog->exec();
 

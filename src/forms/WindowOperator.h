@@ -15,6 +15,8 @@ public:
                                          QMessageBox::StandardButton defaultButton) override;
     int execModal(QWidget *window) override;
     bool choosePrinter(QPrinter &printer, QWidget *parent) override;
+    // A small window with the text, the try count and "Cancelar"; tries run from its timer.
+    bool aguardaReconexao(const QString &texto, const std::function<bool()> &tenta, int tentativas, int intervaloMs) override;
 
     // The message window of the loading screens lives in a module above this one; it hands its
     // routine over here (the loads module does so when a loading screen opens). Until then a

@@ -52,6 +52,34 @@ TDataModule_Library::TDataModule_Library(QObject *parent)
     setObjectName(QStringLiteral("DataModule_Library"));
     Database1.setParams(designTimeParams());
     Database1.setAfterConnect([this](db::Connection &db) { Database1AfterConnect(db); });
+    Database1.setSessionSetup([this](db::Connection &db, db::Connection::Origem origem) { PreparaSessao(db, origem); });
+    const db::DeploymentSettings settings = db::DeploymentSettings::load();
+    m_lockTimeoutMs = int(settings.seconds(QStringLiteral("KORVA_LOCK_TIMEOUT"), 3) * 1000);
+    m_statementTimeoutMs = int(settings.seconds(QStringLiteral("KORVA_STATEMENT_TIMEOUT"), 30) * 1000);
+}
+
+void TDataModule_Library::PreparaSessao(db::Connection &db, db::Connection::Origem origem)
+{
+    db::Query q(db);
+    if (origem == db::Connection::Origem::Reconexao) {
+        // The new server session starts blank: it gets back what the lost one had.
+        q.setSql(QStringLiteral(
+            "SELECT KORVA.SET_NLS_PARAMETERS(), set_config('korva.empresa', coalesce(:EMPRESA, ''), false), "
+            "       set_config('korva.programa', coalesce(:PROGRAMA, ''), false), "
+            "       set_config('lock_timeout', :LOCK, false), set_config('statement_timeout', :STATEMENT, false)"));
+        q.bind(QStringLiteral("EMPRESA"), m_empresa).bind(QStringLiteral("PROGRAMA"), m_programa);
+    } else {
+        // A session opened or handed over: its company and program are what the reset restores.
+        q.setSql(QStringLiteral(
+            "SELECT current_setting('korva.empresa', true) AS EMPRESA, current_setting('korva.programa', true) AS PROGRAMA, "
+            "       set_config('lock_timeout', :LOCK, false), set_config('statement_timeout', :STATEMENT, false)"));
+    }
+    q.bind(QStringLiteral("LOCK"), QString::number(m_lockTimeoutMs))
+        .bind(QStringLiteral("STATEMENT"), QString::number(m_statementTimeoutMs)).open();
+    if (origem != db::Connection::Origem::Reconexao) {
+        m_empresa = q.text(QStringLiteral("EMPRESA"));
+        m_programa = q.text(QStringLiteral("PROGRAMA"));
+    }
 }
 
 TDataModule_Library::~TDataModule_Library()
@@ -95,6 +123,7 @@ void TDataModule_Library::SetEmpresa(int empresa)
 {
     db::Query q(Database1, QStringLiteral("SELECT KORVA.PKG_KORVA_SET_EMPRESA(:EMPRESA)"));
     q.bind(QStringLiteral("EMPRESA"), empresa).exec();
+    m_empresa = QString::number(empresa);
 }
 
 int paramAsInt(const db::Connection &db, const QString &name, int fallback)

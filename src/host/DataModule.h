@@ -44,8 +44,19 @@ public:
     // its connection: the fixed access settings plus the deployment's server and user.
     static QStringList designTimeParams();
 
+    // The session's set-up that every reset of a lost link redoes (see db::Connection): the
+    // company and program the session had, the national-language settings, and the time-outs
+    // of the deployment (lock time-out for reads and their registration, statement time-out for
+    // interactive work).
+    void PreparaSessao(db::Connection &db, db::Connection::Origem origem);
+    int lockTimeoutMs() const { return m_lockTimeoutMs; }
+    int statementTimeoutMs() const { return m_statementTimeoutMs; }
+
 private:
     void Database1AfterConnect(db::Connection &db);
+    QString m_empresa, m_programa;   // the session's, as last set or seen
+    int m_lockTimeoutMs = 3000;
+    int m_statementTimeoutMs = 30000;
 };
 
 // The data module of the running library (throws when the library is not started).

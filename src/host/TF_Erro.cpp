@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "forms/Guard.h"
 #include "forms/Operator.h"
 
 #include <QApplication>
@@ -73,6 +74,19 @@ void TF_Erro::traduz(const QString &raw)
     }
     Memo1->setPlainText(text);
     forms::Operator::current().execModal(this);
+}
+
+void TF_Erro::perdaConexao()
+{
+    auto &op = forms::Operator::current();
+    if (forms::ReconectaBanco(Database1()))
+        op.message(forms::Operator::Icon::Warning, QStringLiteral("Mensagem"),
+                   QStringLiteral("A conexão com o banco de dados foi restabelecida. A última operação não foi concluída: "
+                                  "repita-a."));
+    else
+        op.message(forms::Operator::Icon::Critical, QStringLiteral("Mensagem"),
+                   QStringLiteral("Não foi possível restabelecer a conexão com o banco de dados. A operação não foi "
+                                  "concluída; tente novamente quando o banco de dados voltar."));
 }
 
 namespace {

@@ -20,6 +20,9 @@ public:
 
     void Translate(const QString &rawMessage);
     void handle(const QString &rawMessage) override { Translate(rawMessage); }
+    // Waits for the database through the reconnection window, then says the operation must be
+    // repeated (or that the database did not come back).
+    void perdaConexao() override;
 
     QPlainTextEdit *Memo1;
     QPushButton *SpeedButton1;

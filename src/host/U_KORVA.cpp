@@ -299,6 +299,8 @@ void RegistraLeituraEtiqueta(const QString &chave, const QString &codigoLido, co
     };
     db::Connection &main = Database1();
     if (!main.inTransaction()) {
+        // A log of the attempt: a read run again after a lost link may log itself again.
+        db::Connection::EscritaAvulsa avulsa(main);
         write(main);
         return;
     }

@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Transaction.h"
+#include "forms/Guard.h"
 #include "forms/Operator.h"
 #include "host/U_KORVA.h"
 #include "loads/TF_Verifica_Senha.h"
@@ -1390,12 +1391,43 @@ std::unique_ptr<db::Query> RotinaLeitura::LocalizaCodigoBarrasDe(const QString &
 
 void RotinaLeitura::EditCodBarraExit(const QString &texto)
 {
-    despacha(texto, false);
+    entrada(texto, false);
 }
 
 void RotinaLeitura::ComDataPacket1Packet(const QString &pacote)
 {
-    despacha(pacote, true);
+    entrada(pacote, true);
+}
+
+void RotinaLeitura::entrada(const QString &texto, bool serial)
+{
+    // A read caught by a lost link runs again by itself once the link is back, but only when
+    // nothing of it was kept (no commit, no stoppage closed) and the operator answered nothing
+    // during it. Otherwise the box is read again by the operator, its code left in the field: a
+    // read that did commit finds its link then (the database links a box once).
+    db::Connection &conexao = d->e.conexao();
+    for (int vez = 0;; ++vez) {
+        const unsigned long gravacoes = conexao.gravacoes();
+        const unsigned long respostas = Operator::respostas();
+        try {
+            despacha(texto, serial);
+            return;
+        } catch (const db::DbError &erro) {
+            if (!erro.perdaConexao())
+                throw;
+            const bool intacta = conexao.gravacoes() == gravacoes && Operator::respostas() == respostas;
+            const bool voltou = forms::ReconectaBanco(conexao);
+            if (voltou && intacta && vez == 0)
+                continue;
+            Operator::current().MostraMensagem(
+                voltou ? QStringLiteral("A conexão com o banco de dados foi perdida durante a leitura. A caixa não foi registrada: "
+                                        "leia a etiqueta novamente.")
+                       : QStringLiteral("Sem conexão com o banco de dados. A caixa não foi registrada: leia a etiqueta novamente "
+                                        "quando o banco de dados voltar."),
+                16, true);
+            return;
+        }
+    }
 }
 
 void RotinaLeitura::despacha(const QString &texto, bool serial)

@@ -79,6 +79,7 @@ public:
     std::unique_ptr<db::Query> LocalizaCodigoBarras();
 
 private:
+    void entrada(const QString &texto, bool serial);
     void despacha(const QString &texto, bool serial);
     std::unique_ptr<db::Query> LocalizaCodigoBarrasDe(const QString &numero);
 

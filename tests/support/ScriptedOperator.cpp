@@ -35,6 +35,7 @@ void ScriptedOperator::message(Icon icon, const QString &title, const QString &t
 QMessageBox::StandardButton ScriptedOperator::question(const QString &title, const QString &text,
                                                        QMessageBox::StandardButtons, QMessageBox::StandardButton)
 {
+    respondeu();
     calls.push_back({Kind::Question, Icon::Question, title, text, {}, {}});
     if (answers.empty()) {
         ADD_FAILURE() << "unexpected question: " << title.toStdString() << " / " << text.toStdString();
@@ -47,6 +48,7 @@ QMessageBox::StandardButton ScriptedOperator::question(const QString &title, con
 
 int ScriptedOperator::execModal(QWidget *window)
 {
+    respondeu();
     calls.push_back({Kind::Modal, Icon::Information, {}, {}, window->objectName(), window->windowTitle()});
     if (modalActions.empty())
         return 0;
@@ -90,6 +92,21 @@ int ScriptedOperator::mensagemExpedicao(const forms::MensagemExpedicao &m)
     const int result = optionAnswers.front();
     optionAnswers.pop_front();
     return result;
+}
+
+bool ScriptedOperator::aguardaReconexao(const QString &texto, const std::function<bool()> &tenta, int tentativas,
+                                        int intervaloMs)
+{
+    if (tenta())
+        return true;   // the real window does not even show
+    calls.push_back({Kind::Reconexao, Icon::Warning, {}, texto, {}, {}});
+    if (!reconexaoActions.empty()) {
+        ReconexaoAction action = std::move(reconexaoActions.front());
+        reconexaoActions.pop_front();
+        if (!action())
+            return false;
+    }
+    return Operator::aguardaReconexao(texto, tenta, tentativas, intervaloMs);
 }
 
 } // namespace korva::test

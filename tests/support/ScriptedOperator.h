@@ -14,7 +14,7 @@ namespace korva::test {
 // queues, and never blocks. Installed as the current operator while it lives.
 class ScriptedOperator : public forms::Operator {
 public:
-    enum class Kind { Message, Question, Modal, PrintDialog, MensagemExpedicao };
+    enum class Kind { Message, Question, Modal, PrintDialog, MensagemExpedicao, Reconexao };
 
     struct Call {
         Kind kind;
@@ -32,6 +32,9 @@ public:
     using ModalAction = std::function<int(QWidget *window)>;
     // Runs on the printer the print dialog would set up; returns whether the operator confirmed.
     using PrintAction = std::function<bool(QPrinter &printer)>;
+    // Runs when the reconnection window opens (the test may bring the server back); false is
+    // the operator pressing "Cancelar".
+    using ReconexaoAction = std::function<bool()>;
 
     ScriptedOperator();
     ~ScriptedOperator() override;
@@ -43,6 +46,7 @@ public:
     void onPrintDialog(PrintAction action) { printActions.push_back(std::move(action)); }
     // The result of the next option routine of the message window (false/true as 0/1).
     void answerOption(int result) { optionAnswers.push_back(result); }
+    void onReconexao(ReconexaoAction action) { reconexaoActions.push_back(std::move(action)); }
 
     // The calls of one kind, in order.
     std::vector<Call> callsOf(Kind kind) const;
@@ -56,12 +60,15 @@ public:
     int execModal(QWidget *window) override;
     // Without a queued action: recorded, and the dialog counts as cancelled.
     bool choosePrinter(QPrinter &printer, QWidget *parent) override;
+    // Recorded (text), the queued action run, then the tries as the real window makes them.
+    bool aguardaReconexao(const QString &texto, const std::function<bool()> &tenta, int tentativas, int intervaloMs) override;
 
     std::vector<Call> calls;
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<ModalAction> modalActions;
     std::deque<PrintAction> printActions;
     std::deque<int> optionAnswers;
+    std::deque<ReconexaoAction> reconexaoActions;
 
 protected:
     // Recorded; an option routine answers from optionAnswers (a failure when it is empty),

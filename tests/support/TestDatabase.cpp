@@ -1,12 +1,15 @@
 #include "TestDatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <cstdlib>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,8 +80,91 @@ TestDatabase &TestDatabase::instance()
     return db;
 }
 
+namespace {
+
+const char *const pgBin = "/usr/lib/postgresql/15/bin";
+
+// Runs a bash script (no values of ours in it but paths made here); throws on failure. Plain
+// fork and exec: it also runs while the program ends, after the application object is gone.
+void shell(const QString &script)
+{
+    const QByteArray texto = QStringLiteral("set -o pipefail; %1").arg(script).toLocal8Bit();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/bash", "bash", "-c", texto.constData(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("test cluster: failed: " + script.toStdString());
+}
+
+QString comoPostgres()
+{
+    return geteuid() == 0 ? QStringLiteral("runuser -u postgres -- ") : QString();
+}
+
+} // namespace
+
+void TestDatabase::criaCluster()
+{
+    char modelo[] = "/tmp/korva-cluster.XXXXXX";
+    if (!mkdtemp(modelo))
+        throw std::runtime_error("test cluster: mkdtemp failed");
+    m_dir = QString::fromLocal8Bit(modelo);
+    const QString dados = m_dir + QStringLiteral("/data"), socket = m_dir + QStringLiteral("/socket");
+    QDir().mkpath(dados);
+    QDir().mkpath(socket);
+    shell(QStringLiteral("chmod 755 '%1' && chmod 1777 '%2' && chmod 700 '%3' %4")
+              .arg(m_dir, socket, dados, geteuid() == 0 ? QStringLiteral("&& chown postgres:postgres '%1'").arg(dados) : QString()));
+    // Local sockets only, in a folder of its own; trust is enough for a throw-away cluster.
+    shell(QStringLiteral("%1%2/initdb -D '%3' -U postgres --auth-local=trust --auth-host=reject -E UTF8 --locale=C.UTF-8 "
+                         ">'%4/initdb.log' 2>&1")
+              .arg(comoPostgres(), QString::fromLatin1(pgBin), dados, m_dir));
+    shell(QStringLiteral("cat >> '%1/postgresql.conf' <<'CONF'\nlisten_addresses = ''\nunix_socket_directories = '%2'\n"
+                         "unix_socket_permissions = 0777\nfsync = off\nmax_connections = 40\nshared_buffers = 16MB\njit = off\nCONF")
+              .arg(dados, socket));
+    inicia();
+}
+
+void TestDatabase::pgCtl(const QStringList &args) const
+{
+    shell(QStringLiteral("%1%2/pg_ctl -D '%3/data' -l '%3/data/server.log' -w -t 60 %4 >/dev/null")
+              .arg(comoPostgres(), QString::fromLatin1(pgBin), m_dir, args.join(u' ')));
+}
+
+void TestDatabase::reinicia(const QString &modo)
+{
+    m_admin.reset();
+    pgCtl({QStringLiteral("-m"), modo, QStringLiteral("restart")});
+}
+
+void TestDatabase::para()
+{
+    m_admin.reset();
+    pgCtl({QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")});
+}
+
+void TestDatabase::inicia()
+{
+    pgCtl({QStringLiteral("start")});
+}
+
 TestDatabase::TestDatabase()
 {
+    if (qEnvironmentVariable("KORVA_TEST_CLUSTER_PROPRIO") == QLatin1String("1")) {
+        // The template lives on the shared cluster (the libpq variables of ./run test).
+        const QString tmpl = qEnvironmentVariable("KORVA_TEST_TEMPLATE", QStringLiteral("korva_template"));
+        criaCluster();
+        m_host = m_dir + QStringLiteral("/socket");
+        m_name = QStringLiteral("korva");
+        const QString destino = QStringLiteral("psql -X -q -h '%1' -U postgres -v ON_ERROR_STOP=0").arg(m_host);
+        shell(QStringLiteral("pg_dumpall -r | %1 -d postgres >/dev/null 2>&1; "
+                             "%1 -d postgres -c 'CREATE DATABASE korva' >/dev/null && "
+                             "pg_dump -d '%2' | %1 -d korva >/dev/null 2>'%3/restore.log'")
+                  .arg(destino, tmpl, m_dir));
+        return;
+    }
     m_host = qEnvironmentVariable("KORVA_TEST_PGHOST", qEnvironmentVariable("PGHOST"));
     const QString tmpl = qEnvironmentVariable("KORVA_TEST_TEMPLATE", QStringLiteral("korva_template"));
     if (m_host.isEmpty())
@@ -106,6 +192,14 @@ TestDatabase::TestDatabase()
 TestDatabase::~TestDatabase()
 {
     m_admin.reset();
+    if (proprio()) {
+        try {
+            pgCtl({QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("stop")});
+        } catch (...) {
+        }
+        QDir(m_dir).removeRecursively();
+        return;
+    }
     try {
         PGconn *c = connectTo(m_host, QStringLiteral("postgres"), QStringLiteral("postgres"), {});
         PQclear(PQexec(c, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name).toUtf8().constData()));
@@ -127,6 +221,8 @@ PGconn *TestDatabase::connect(const QString &user, const QString &password) cons
 QVariant TestDatabase::admin(const QString &sql, const QVariantList &values) const
 {
     // One session serves every administrative statement of the binary.
+    if (m_admin && PQstatus(m_admin->get()) != CONNECTION_OK)
+        m_admin.reset();
     if (!m_admin)
         m_admin = std::make_unique<PgHandle>(connectAdmin());
     return executa(m_admin->get(), sql, values);

@@ -27,6 +27,11 @@ private:
 // The database of one test binary: a fresh copy of the migrated template on the private
 // cluster that "./run test" started (PGHOST, PGPASSFILE, KORVA_TEST_TEMPLATE), dropped when
 // the binary ends.
+//
+// A binary that stops and restarts its server (KORVA_TEST_CLUSTER_PROPRIO=1 in its environment)
+// gets a small cluster of its own instead, so the other binaries running at the same time keep
+// theirs: initdb into a temporary folder (as postgres when run by root), the roles and the
+// template copied over with pg_dumpall/pg_dump, and everything removed when the binary ends.
 class TestDatabase {
 public:
     static TestDatabase &instance();
@@ -50,9 +55,20 @@ public:
     // to the cluster, which test binaries share: give each binary names of its own.
     QString ensureUser(const QString &role);
 
+    // The server of a cluster of the binary's own: pg_ctl restart with a shutdown mode ("fast",
+    // "immediate"), stop (fast) and start; each returns once pg_ctl is done. Sessions open on it
+    // are left to find out for themselves; the superuser session of admin() reconnects.
+    bool proprio() const { return !m_dir.isEmpty(); }
+    void reinicia(const QString &modo);
+    void para();
+    void inicia();
+
 private:
     TestDatabase();
+    void criaCluster();
+    void pgCtl(const QStringList &args) const;
     QString m_host, m_name;
+    QString m_dir;   // the binary's own cluster, when it has one
     mutable std::unique_ptr<PgHandle> m_admin;
     QHash<QString, QString> m_passwords;
 };

@@ -58,6 +58,8 @@ void Library::DBSync(PGconn *connection)
     db.close();
     db.setParams(params);
     db.attach(connection);
+    // The library's settings on the shared session, redone whenever a lost link is reset.
+    db.preparaSessao(db::Connection::Origem::Anexo);
 
     m_dataModule->siLangDispatcher_Main->setActiveLanguage(paramAsInt(db, QStringLiteral("LANGUAGE"), 1));
 }
