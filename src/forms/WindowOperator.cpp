@@ -1,5 +1,7 @@
 #include "WindowOperator.h"
 
+#include "TeclasLeitor.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -68,6 +70,8 @@ int WindowOperator::mensagemExpedicao(const MensagemExpedicao &mensagem)
 void WindowOperator::message(Icon icon, const QString &title, const QString &text)
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, QApplication::activeWindow());
+    // A scan made while the box is open is kept for the read, never taken for its OK.
+    const FiltroLeitor leitor(&box);
     box.exec();
 }
 
@@ -79,6 +83,7 @@ QMessageBox::StandardButton WindowOperator::question(const QString &title, const
     QMessageBox box(QMessageBox::Question, title, text, buttons, QApplication::activeWindow());
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    const FiltroLeitor leitor(&box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

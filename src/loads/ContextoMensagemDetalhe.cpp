@@ -1,6 +1,7 @@
 #include "ContextoMensagemDetalhe.h"
 
 #include "TF_MensagemExpedicaoNovo.h"
+#include "forms/LeituraTeclado.h"
 #include "forms/WindowOperator.h"
 
 namespace korva::loads {
@@ -23,8 +24,10 @@ ContextoMensagemDetalhe *ContextoMensagemDetalhe::current()
 void ContextoMensagemDetalhe::install(ContextoMensagemDetalhe *contexto)
 {
     instalado = contexto;
-    if (contexto)
+    if (contexto) {
         forms::WindowOperator::registraJanelaMensagem(&TF_MensagemExpedicaoNovo::ExibeMensagem);
+        forms::DefineIntervaloLeitor(IntervaloLeitor());
+    }
 }
 
 } // namespace korva::loads

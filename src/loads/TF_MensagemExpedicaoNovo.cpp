@@ -5,6 +5,7 @@
 #include "TF_MensagemExpedicaoNovoDetalheEtiqueta.h"
 #include "devices/ResolvedorPortas.h"
 #include "forms/Guard.h"
+#include "forms/TeclasLeitor.h"
 #include "host/Seams.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int kLargura = 710;
 constexpr int kSecao = 180;
+constexpr int kFaixa = 30;   // the heading strip and the waiting-reads strip
 
 QFont fonteVermelha(int pontos)
 {
@@ -114,6 +116,14 @@ void BarraMensagem::setSecoes(const QStringList &textos)
         m_secoes[i]->setText(textos.value(i));
 }
 
+qint64 IntervaloLeitor()
+{
+    QString valor;
+    if (const auto &ambiente = host::Workstation::current().environment)
+        valor = ambiente(QStringLiteral("KORVA_INTERVALO_LEITOR"));
+    return forms::IntervaloLeitorTeclado(valor);
+}
+
 QString ArquivoSomErro()
 {
     QString nome;
@@ -130,10 +140,19 @@ TF_MensagemExpedicaoNovo::TF_MensagemExpedicaoNovo(QWidget *parent)
     setObjectName(QStringLiteral("F_MensagemExpedicaoNovo"));
     setWindowTitle(QStringLiteral("Mensagem"));
     setModal(true);
+    m_teclas.classificador().defineIntervaloMaximo(IntervaloLeitor());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+
+    // The heading strip: a refused read and a warning may share their text, never their look.
+    lblNatureza = new QLabel(this);
+    lblNatureza->setObjectName(QStringLiteral("lblNatureza"));
+    lblNatureza->setAlignment(Qt::AlignCenter);
+    lblNatureza->setFixedHeight(kFaixa);
+    lblNatureza->hide();
+    layout->addWidget(lblNatureza);
 
     // The message panel: its caption line, the long layout's label and the details strip.
     PanelMsg = new QFrame(this);
@@ -208,6 +227,14 @@ TF_MensagemExpedicaoNovo::TF_MensagemExpedicaoNovo(QWidget *parent)
     }
     for (QFrame *painel : std::as_const(m_paineis))
         painel->hide();
+
+    lblLeituraPendente = new QLabel(this);
+    lblLeituraPendente->setObjectName(QStringLiteral("lblLeituraPendente"));
+    lblLeituraPendente->setAlignment(Qt::AlignCenter);
+    lblLeituraPendente->setFixedHeight(kFaixa);
+    lblLeituraPendente->setStyleSheet(QStringLiteral("background: #1f4e9c; color: white; font-weight: bold; font-size: 13pt;"));
+    lblLeituraPendente->hide();
+    layout->addWidget(lblLeituraPendente);
 
     BarProduto = new BarraMensagem(QStringLiteral("BarProduto"), this);
     BarProduto->setSecoes(SecoesProdutoIniciais());
@@ -284,7 +311,24 @@ void TF_MensagemExpedicaoNovo::Prepara(const forms::MensagemExpedicao &m)
     for (QFrame *painel : std::as_const(m_paineis))
         painel->hide();
     QFrame *painel = m_paineis.value(m.rotina);
-    setFixedSize(kLargura, altura(m));
+    m_altura = altura(m);
+    switch (m.natureza) {
+    case forms::NaturezaMensagem::Recusa:
+        lblNatureza->setText(QStringLiteral("LEITURA RECUSADA"));
+        lblNatureza->setStyleSheet(QStringLiteral("background: #b00000; color: white; font-weight: bold; font-size: 14pt;"));
+        lblNatureza->show();
+        break;
+    case forms::NaturezaMensagem::Aviso:
+        lblNatureza->setText(QStringLiteral("ATENÇÃO"));
+        lblNatureza->setStyleSheet(QStringLiteral("background: #f2b600; color: black; font-weight: bold; font-size: 14pt;"));
+        lblNatureza->show();
+        break;
+    case forms::NaturezaMensagem::Indefinida:
+        lblNatureza->clear();
+        lblNatureza->hide();
+        break;
+    }
+    AjustaAltura();
 
     ContextoMensagemDetalhe *detalhe = ContextoMensagemDetalhe::current();
     if (m.rotina == RotinaMensagem::MostraMensagem) {
@@ -323,9 +367,11 @@ void TF_MensagemExpedicaoNovo::Alerta()
     ignorandoFalhas([this] {
         const QString arquivo = ArquivoSomErro();
         if (QFileInfo(arquivo).isFile()) {
-            PlayerErro = new QSoundEffect(this);
-            PlayerErro->setObjectName(QStringLiteral("PlayerErro"));
-            PlayerErro->setSource(QUrl::fromLocalFile(arquivo));
+            if (!PlayerErro) {
+                PlayerErro = new QSoundEffect(this);
+                PlayerErro->setObjectName(QStringLiteral("PlayerErro"));
+                PlayerErro->setSource(QUrl::fromLocalFile(arquivo));
+            }
             PlayerErro->play();
         } else {
             QApplication::beep();
@@ -343,6 +389,13 @@ void TF_MensagemExpedicaoNovo::Alerta()
             porta->flush();
         }
     });
+}
+
+// The routine's height, plus the strips shown above and below its panel.
+void TF_MensagemExpedicaoNovo::AjustaAltura()
+{
+    const int faixas = (lblNatureza->isHidden() ? 0 : kFaixa) + (lblLeituraPendente->isHidden() ? 0 : kFaixa);
+    setFixedSize(kLargura, m_altura + faixas);
 }
 
 int TF_MensagemExpedicaoNovo::Resultado() const
@@ -397,9 +450,27 @@ bool TF_MensagemExpedicaoNovo::eventFilter(QObject *watched, QEvent *event)
     QWidget *foco = QApplication::focusWidget();
     if (alvo != foco && !(alvo == this && (!foco || foco->window() != this)))
         return false;
+    auto *tecla = static_cast<QKeyEvent *>(event);
     bool consumida = false;
-    forms::guarded([&] { FormKeyPress(static_cast<QKeyEvent *>(event), consumida); });
+    forms::guarded([&] { consumida = m_teclas.trata(tecla, [this](const QString &codigo) { LeituraPendente(codigo); }); });
+    if (!consumida)
+        forms::guarded([&] { FormKeyPress(tecla, consumida); });
     return consumida;
+}
+
+void TF_MensagemExpedicaoNovo::LeituraPendente(const QString &codigo)
+{
+    ++m_pendentes;
+    forms::FilaLeituras::atual().enfileira(codigo);
+    lblLeituraPendente->setText(m_pendentes == 1 ? QStringLiteral("1 leitura aguardando")
+                                                 : QStringLiteral("%1 leituras aguardando").arg(m_pendentes));
+    // In the title as well, seen from the task bar and by the window manager.
+    setWindowTitle(QStringLiteral("Mensagem - ") + lblLeituraPendente->text());
+    if (lblLeituraPendente->isHidden()) {
+        lblLeituraPendente->show();
+        AjustaAltura();
+    }
+    Alerta();
 }
 
 void TF_MensagemExpedicaoNovo::FormKeyPress(QKeyEvent *event, bool &consumida)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/TeclasLeitor.h"
 #include "forms/Operator.h"
 
 #include <QDialog>
@@ -30,9 +31,15 @@ private:
 // "c:\work\Erro.wav"; either name goes through the workstation's port and folder map.
 QString ArquivoSomErro();
 
+// The longest gap between the keys of one scan typed by a keyboard-emulating reader: the
+// workstation's setting KORVA_INTERVALO_LEITOR (milliseconds), else 40.
+qint64 IntervaloLeitor();
+
 // The message window of the loading screens: a large red text or one of eight option panels,
 // with the bars of the message context. One window per call: ExibeMensagem creates it, sounds
 // the alert, shows it through the operator and returns the operator's choice.
+// A scan typed by the reader while it is open is no answer: the code is queued for the read
+// (FilaLeituras), the window stays, sounds again and shows how many reads wait.
 class TF_MensagemExpedicaoNovo : public QDialog {
     Q_OBJECT
 public:
@@ -49,11 +56,15 @@ public:
     void Alerta();
     // The routine's answer for the option chosen (0 when none was).
     int Resultado() const;
+    // Scans kept while this window was open.
+    int leiturasPendentes() const { return m_pendentes; }
 
     // The option buttons of a panel in screen order (hidden ones included).
     QList<QPushButton *> opcoes(QWidget *painel) const { return m_opcoes.value(painel); }
     QWidget *painel(forms::RotinaMensagem rotina) const { return m_paineis.value(rotina); }
 
+    QLabel *lblNatureza;          // "LEITURA RECUSADA" or "ATENÇÃO": refusal and warning told apart
+    QLabel *lblLeituraPendente;   // how many scans wait for the window to close
     QFrame *PanelMsg;
     QLabel *PanelMsgCaption;   // the panel's own caption: the text on one centred line
     QLabel *Label14;           // the long layout's word-wrapped text
@@ -78,6 +89,8 @@ protected:
 private:
     QFrame *painelOpcoes(const QString &nome, const QList<QPair<int, QString>> &opcoes, bool ladoALado = false);
     void FormKeyPress(QKeyEvent *event, bool &consumida);
+    void LeituraPendente(const QString &codigo);
+    void AjustaAltura();
     void CliqueOpcao(QPushButton *botao);
     void btnDetalhesEtiquetaClick();
 
@@ -88,6 +101,9 @@ private:
     QHash<QWidget *, QLabel *> m_titulos;
     QSoundEffect *PlayerErro = nullptr;
     bool m_filtrando = false;
+    forms::TeclasLeitor m_teclas;
+    int m_pendentes = 0;
+    int m_altura = 180;
 };
 
 } // namespace korva::loads
