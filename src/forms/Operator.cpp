@@ -51,7 +51,8 @@ const ContextoMensagem &ContextoMensagemAtual()
 
 Operator::~Operator() = default;
 
-void Operator::MostraMensagem(const QString &texto, int tamanho, bool layoutLongo, bool detalhes)
+void Operator::MostraMensagem(const QString &texto, int tamanho, bool layoutLongo, bool detalhes,
+                              NaturezaMensagem natureza)
 {
     MensagemExpedicao m;
     m.rotina = RotinaMensagem::MostraMensagem;
@@ -59,6 +60,7 @@ void Operator::MostraMensagem(const QString &texto, int tamanho, bool layoutLong
     m.tamanho = tamanho;
     m.layoutLongo = layoutLongo;
     m.detalhes = detalhes;
+    m.natureza = natureza;
     mensagemExpedicao(m);
 }
 

@@ -25,6 +25,11 @@ enum class RotinaMensagem {
 // The routine's name as the loading screens call it ("OpcaoLimiteMaximo").
 QString nomeRotina(RotinaMensagem rotina);
 
+// What a message tells of the read it is about: refused (the box stays off the truck), a warning
+// (the read goes on), or not said. Refusals and warnings may share a text; the window tells them
+// apart by its heading.
+enum class NaturezaMensagem { Indefinida, Recusa, Aviso };
+
 // One call of the message window.
 struct MensagemExpedicao {
     RotinaMensagem rotina = RotinaMensagem::MostraMensagem;
@@ -33,6 +38,7 @@ struct MensagemExpedicao {
     bool layoutLongo = false; // the text word-wrapped over the whole panel
     bool detalhes = false;    // the "&Detalhes" strip (first-in-first-out messages)
     bool peso = false;        // OpcaoLimiteMaximo: about weight, else about quantity
+    NaturezaMensagem natureza = NaturezaMensagem::Indefinida;
 };
 
 // What the message window's bars describe: the code being read and the order item's
@@ -72,7 +78,8 @@ public:
     // The loading screens' message window (large red text, the alert, the bars of the message
     // context). Each routine returns the operator's choice; closing the window without one
     // answers 0 or false.
-    virtual void MostraMensagem(const QString &texto, int tamanho, bool layoutLongo = false, bool detalhes = false);
+    virtual void MostraMensagem(const QString &texto, int tamanho, bool layoutLongo = false, bool detalhes = false,
+                                NaturezaMensagem natureza = NaturezaMensagem::Indefinida);
     // 0 does not accept and goes on, 1 does not accept and closes the item, 2 accepts and closes it.
     virtual int OpcaoLimiteMaximo(bool peso);
     // true: close the item.

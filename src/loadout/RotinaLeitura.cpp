@@ -371,7 +371,7 @@ struct RotinaLeitura::Impl {
     [[noreturn]] void rejeita(const QString &texto, int tamanho, bool longo = false, bool detalhes = false)
     {
         if (!texto.isEmpty())
-            Operator::current().MostraMensagem(texto, tamanho, longo, detalhes);
+            Operator::current().MostraMensagem(texto, tamanho, longo, detalhes, forms::NaturezaMensagem::Recusa);
         termina();
     }
 
@@ -948,7 +948,8 @@ void RotinaLeitura::Impl::verificaPeps()
             if (dias >= bloqueio)
                 rejeita(texto, 16, true, true);
             if (dias >= alerta)
-                Operator::current().MostraMensagem(alertaSufixo ? texto + QStringLiteral("\r\nAlerta!") : texto, 16, true, true);
+                Operator::current().MostraMensagem(alertaSufixo ? texto + QStringLiteral("\r\nAlerta!") : texto, 16, true, true,
+                                                   forms::NaturezaMensagem::Aviso);
         }
     }
     // 28. FIFO campaigns reserve boxes for their own orders.

@@ -743,6 +743,9 @@ TEST_F(PepsPorValidade, YoungerBoxesWarnThenRefuse)
             EXPECT_EQ(mensagens[0].size, 16);
             EXPECT_TRUE(mensagens[0].longLayout);
             EXPECT_TRUE(mensagens[0].details);
+            // same text, told apart by the window's heading
+            EXPECT_EQ(mensagens[0].nature, c.resultado == Resultado::Recusa ? forms::NaturezaMensagem::Recusa
+                                                                            : forms::NaturezaMensagem::Aviso);
             // the details panel lists the product's labels older than this box's expiry
             EXPECT_EQ(tela->state().codigo_produto_msg, QString::number(codigoProduto));
             EXPECT_EQ(tela->state().data_base_msg.date().toString(QStringLiteral("dd/MM/yyyy")), dia(90 - 10 + c.diasMaisNova));

@@ -332,6 +332,33 @@ TEST_F(MensagemExpedicaoTest, MessageLayoutsAndTheirHeights)
     }
 }
 
+// A refused read and a warning of first in, first out share their text; the heading tells them
+// apart, and a message that says neither keeps the window's own height.
+TEST_F(MensagemExpedicaoTest, RefusalAndWarningWithTheSameTextLookDifferent)
+{
+    const QString texto = QStringLiteral("Etiqueta lida não atende o critério de PEPS.\r Existem etiquetas mais antigas.");
+    struct Caso {
+        forms::NaturezaMensagem natureza;
+        QString titulo;
+        int altura;
+    };
+    QStringList estilos;
+    for (const Caso &c : {Caso{forms::NaturezaMensagem::Recusa, QStringLiteral("LEITURA RECUSADA"), 280},
+                          Caso{forms::NaturezaMensagem::Aviso, QStringLiteral("ATENÇÃO"), 280},
+                          Caso{forms::NaturezaMensagem::Indefinida, QString(), 250}}) {
+        SCOPED_TRACE(c.titulo.toStdString());
+        comJanela([&](forms::Operator &o) { o.MostraMensagem(texto, 16, true, true, c.natureza); return 0; },
+                  [&](Janela *janela) {
+                      EXPECT_EQ(janela->lblNatureza->isVisible(), !c.titulo.isEmpty());
+                      EXPECT_EQ(janela->lblNatureza->text(), c.titulo);
+                      EXPECT_EQ(janela->Label14->text(), QString(texto).replace(u'\r', u'\n'));
+                      EXPECT_EQ(janela->size(), QSize(710, c.altura));
+                      estilos << janela->lblNatureza->styleSheet();
+                  });
+    }
+    EXPECT_NE(estilos.value(0), estilos.value(1));
+}
+
 TEST_F(MensagemExpedicaoTest, TheScriptedOperatorRecordsTheRoutinesAndAnswersFromItsQueue)
 {
     korva::test::ScriptedOperator script;   // installed over the fixture's

@@ -82,7 +82,13 @@ int ScriptedOperator::mensagemExpedicao(const forms::MensagemExpedicao &m)
     call.size = m.tamanho;
     call.longLayout = m.layoutLongo;
     call.details = m.detalhes;
+    call.nature = m.natureza;
     calls.push_back(call);
+    if (!mensagemActions.empty()) {
+        MensagemAction action = std::move(mensagemActions.front());
+        mensagemActions.pop_front();
+        return action(m);
+    }
     if (m.rotina == forms::RotinaMensagem::MostraMensagem || m.rotina == forms::RotinaMensagem::AvisoProdutoDiferente)
         return 0;
     if (optionAnswers.empty()) {

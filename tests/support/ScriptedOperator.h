@@ -26,6 +26,7 @@ public:
         int size = 0;        // MensagemExpedicao: the text's point size
         bool longLayout = false;
         bool details = false;
+        forms::NaturezaMensagem nature = forms::NaturezaMensagem::Indefinida;
     };
 
     // Runs on a window given to execModal while it is shown (and active); returns its result.
@@ -35,6 +36,9 @@ public:
     // Runs when the reconnection window opens (the test may bring the server back); false is
     // the operator pressing "Cancelar".
     using ReconexaoAction = std::function<bool()>;
+    // Runs in place of the scripted answer of the message window (after the call is recorded),
+    // e.g. to show the real window and type into it; returns the routine's result.
+    using MensagemAction = std::function<int(const forms::MensagemExpedicao &mensagem)>;
 
     ScriptedOperator();
     ~ScriptedOperator() override;
@@ -47,6 +51,7 @@ public:
     // The result of the next option routine of the message window (false/true as 0/1).
     void answerOption(int result) { optionAnswers.push_back(result); }
     void onReconexao(ReconexaoAction action) { reconexaoActions.push_back(std::move(action)); }
+    void onMensagem(MensagemAction action) { mensagemActions.push_back(std::move(action)); }
 
     // The calls of one kind, in order.
     std::vector<Call> callsOf(Kind kind) const;
@@ -69,6 +74,7 @@ public:
     std::deque<PrintAction> printActions;
     std::deque<int> optionAnswers;
     std::deque<ReconexaoAction> reconexaoActions;
+    std::deque<MensagemAction> mensagemActions;
 
 protected:
     // Recorded; an option routine answers from optionAnswers (a failure when it is empty),
