@@ -8,6 +8,7 @@
 #include "devices/ResolvedorPortas.h"
 #include "forms/Grade.h"
 #include "forms/Guard.h"
+#include "forms/LeituraTeclado.h"
 #include "forms/Operator.h"
 #include "host/DataModule.h"
 #include "host/U_KORVA.h"
@@ -23,12 +24,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSoundEffect>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -48,12 +51,37 @@ QString numero(double v, int casas)
     return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', casas);
 }
 
+// A number typed or shown in one of the screen's number fields: the plant's form ("0,800",
+// "1.234,5"), a plain "0.800" as well.
+double numeroCampo(const QLineEdit *campo)
+{
+    const QString texto = campo->text().trimmed();
+    bool ok = false;
+    const double v = QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(texto, &ok);
+    if (ok)
+        return v;
+    return QLocale::c().toDouble(texto);
+}
+
 QLabel *rotulo(const QString &nome, const QString &texto, QWidget *pai)
 {
     auto *l = new QLabel(texto, pai);
     l->setObjectName(nome);
     return l;
 }
+
+// Fractional numbers of a grid in the plant's form, with three decimals ("0,800"); whole ones
+// come already written by the model.
+class DelegadoNumero : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &valor, const QLocale &local) const override
+    {
+        if (valor.typeId() == QMetaType::Double)
+            return numero(valor.toDouble(), 3);
+        return QStyledItemDelegate::displayText(valor, local);
+    }
+};
 
 template <typename W>
 W *controle(const QString &nome, QWidget *pai)
@@ -251,6 +279,8 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
                           {QStringLiteral("QUANTIDADE_EXPEDIDO"), QStringLiteral("Expedido")},
                           {QStringLiteral("TOTAL_PESO"), QStringLiteral("Peso")},
                           {QStringLiteral("QUANTIDADE_RESTANTE"), QStringLiteral("Restante")}});
+    DBGridComposicao->setItemDelegate(new DelegadoNumero(DBGridComposicao));
+    DBGridPedidos->setItemDelegate(new DelegadoNumero(DBGridPedidos));
     DBGridComposicao->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridComposicao->setEditTriggers(QAbstractItemView::NoEditTriggers);
     (new QVBoxLayout(GB_Composicao))->addWidget(DBGridComposicao);
@@ -272,28 +302,51 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
     modo->addWidget(rbEmbarqueBalanca);
 
     Panel5 = controle<QWidget>(QStringLiteral("Panel5"), area);
-    auto *codigo = new QHBoxLayout(Panel5);
+    // The code field's row, and below it the banner and the counter, read from the truck.
+    auto *painelCodigo = new QVBoxLayout(Panel5);
+    painelCodigo->setContentsMargins(0, 0, 0, 0);
+    auto *codigo = new QHBoxLayout;
+    auto *lidas = new QHBoxLayout;
+    painelCodigo->addLayout(codigo);
+    painelCodigo->addLayout(lidas);
     lblCodBarra = rotulo(QStringLiteral("lblCodBarra"), QStringLiteral("Código de Barras"), Panel5);
     EditCodBarra = controle<QLineEdit>(QStringLiteral("EditCodBarra"), Panel5);
     cbLeituraDePallets = controle<QCheckBox>(QStringLiteral("cbLeituraDePallets"), Panel5);
     cbLeituraDePallets->setText(QStringLiteral("Leitura de Pallets"));
     cbImprimeEtiquetaCliente = controle<QCheckBox>(QStringLiteral("cbImprimeEtiquetaCliente"), Panel5);
     cbImprimeEtiquetaCliente->setText(QStringLiteral("Imprime Etiqueta Cliente"));
+    {
+        QFont f = EditCodBarra->font();
+        f.setPointSize(16);
+        EditCodBarra->setFont(f);
+    }
     codigo->addWidget(lblCodBarra);
     codigo->addWidget(EditCodBarra, 1);
     codigo->addWidget(cbLeituraDePallets);
     codigo->addWidget(cbImprimeEtiquetaCliente);
     pnlEtiquetaExpedida = rotulo(QStringLiteral("pnlEtiquetaExpedida"), QStringLiteral("Etiqueta Expedida"), Panel5);
-    pnlEtiquetaExpedida->setStyleSheet(QStringLiteral("background: #1e8c3a; color: white; font-weight: bold; padding: 4px 12px;"));
+    pnlEtiquetaExpedida->setStyleSheet(
+        QStringLiteral("background: #1e8c3a; color: white; font-weight: bold; font-size: 30pt; padding: 2px 16px;"));
+    pnlEtiquetaExpedida->setAlignment(Qt::AlignCenter);
+    {
+        // Hidden, the banner keeps its room: the row does not jump at each read.
+        QSizePolicy politica = pnlEtiquetaExpedida->sizePolicy();
+        politica.setRetainSizeWhenHidden(true);
+        politica.setHorizontalPolicy(QSizePolicy::Expanding);
+        pnlEtiquetaExpedida->setSizePolicy(politica);
+    }
     pnlEtiquetaExpedida->hide();
     lblContador = rotulo(QStringLiteral("lblContador"), QStringLiteral("Etiquetas Lidas "), Panel5);
+    lblContador->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18pt;"));
     txtContador = rotulo(QStringLiteral("txtContador"), QStringLiteral("000000"), Panel5);
+    txtContador->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 30pt; padding: 0px 8px;"));
     btnContador = controle<QToolButton>(QStringLiteral("btnContador"), Panel5);
     btnContador->setText(QStringLiteral("&Zerar Contador"));
-    codigo->addWidget(pnlEtiquetaExpedida);
-    codigo->addWidget(lblContador);
-    codigo->addWidget(txtContador);
-    codigo->addWidget(btnContador);
+    btnContador->setFocusPolicy(Qt::NoFocus);   // a click never takes the focus from the code field
+    lidas->addWidget(pnlEtiquetaExpedida, 1);
+    lidas->addWidget(lblContador);
+    lidas->addWidget(txtContador);
+    lidas->addWidget(btnContador);
 
     pnlPesagem = controle<QWidget>(QStringLiteral("pnlPesagem"), area);
     auto *pesagem = new QGridLayout(pnlPesagem);
@@ -500,6 +553,7 @@ void TF_ExpedicaoNovoDetalhe::FormShow()
     }
     // 5.
     e.BufferString.clear();
+    forms::FilaLeituras::atual().limpa();   // scans kept for another load are not read into this one
     e.ExpedicaoManual = e.ExpedicaoPesando = e.imprimiuEtiqueta = e.ArquivoImportacao = false;
     e.old_produto = 0;
     e.valorTara = 0;
@@ -649,6 +703,8 @@ void TF_ExpedicaoNovoDetalhe::FormShow()
         PlayerPedido->setSource(QUrl::fromLocalFile(arquivoSom("Pedido", "c:\\work\\chimes.wav")));
     m_mostrando = false;
     AjustaControlesPedido();
+    // 13. The code field takes the focus: the first scan after opening a load is read.
+    RetomaFoco(true);
 }
 
 // Reader or scale mode: which code and reading controls are visible.
@@ -863,6 +919,8 @@ void TF_ExpedicaoNovoDetalhe::AjustaControlesPedido()
     if (!e.Estorno && !pnlLiberarFaturamento->isHidden())
         b_liberar_faturamento->setEnabled(db::nz(e.pedido(QStringLiteral("ITENS_EXPEDIDO"))) > 0
                                           && db::nz(e.pedido(QStringLiteral("EXPEDIDO"))) == 0);
+    // A code field disabled a moment ago has let the focus go.
+    RetomaFoco(false);
 }
 
 bool TF_ExpedicaoNovoDetalhe::PodeLer() const
@@ -986,13 +1044,13 @@ void TF_ExpedicaoNovoDetalhe::NumEdit3Exit()
     if (codigo != e.old_produto && achou) {
         if (balanca || e.contexto().versaoControleEstoque == 2)
             Label18->setText(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("DESCRICAO")).toString());
-        e.xquantidade = NumEdit4->text().toDouble() > 0 ? NumEdit4->text().toDouble() : 1.0;
+        e.xquantidade = numeroCampo(NumEdit4) > 0 ? numeroCampo(NumEdit4) : 1.0;
         e.DefineJanelaPeso(db::nz(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("PESO_BRUTO"))));
-        const bool taraFixa = NumEdit2->text().toDouble() != 0 && chktarafixa->isChecked();
+        const bool taraFixa = numeroCampo(NumEdit2) != 0 && chktarafixa->isChecked();
         if (!taraFixa) {
             const double tara = db::nz(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("TARA")));
-            NumEdit2->setText(QString::number(tara, 'f', 3));
-            e.valorTara = tara * (nedtFatorPesagem->text().toDouble() > 0 ? nedtFatorPesagem->text().toDouble() : 1.0);
+            NumEdit2->setText(numero(tara, 3));
+            e.valorTara = tara * (numeroCampo(nedtFatorPesagem) > 0 ? numeroCampo(nedtFatorPesagem) : 1.0);
         }
     }
     // 4.
@@ -1002,7 +1060,7 @@ void TF_ExpedicaoNovoDetalhe::NumEdit3Exit()
     if (codigo == 0 || !balanca) {
         if (e.contexto().versaoControleEstoque != 2 || codigo == 0)
             Label18->clear();
-        if (NumEdit4->text().toDouble() == 0)
+        if (numeroCampo(NumEdit4) == 0)
             NumEdit4->setText(QStringLiteral("1"));
     }
 }
@@ -1036,19 +1094,96 @@ void TF_ExpedicaoNovoDetalhe::SomPedido()
 
 void TF_ExpedicaoNovoDetalhe::EditCodBarraExit()
 {
+    if (m_lendo)
+        return;
     const QString texto = EditCodBarra->text();
     if (texto.trimmed().isEmpty())
         return;
+    le(texto);
+    LeFila();
+}
+
+void TF_ExpedicaoNovoDetalhe::le(const QString &texto)
+{
+    // The message bars speak of this code from the start: a code that is no box never shows the
+    // box read before it.
+    forms::DefineContextoMensagem(texto.trimmed(), QStringLiteral("0"), 0, 0, 0, 0);
+    m_lendo = true;
     try {
         leitura->EditCodBarraExit(texto);
     } catch (...) {
-        EditCodBarra->setFocus();
+        m_lendo = false;
+        RetomaFoco(true);
+        // Codes still waiting are read once the error has been shown.
+        if (!forms::FilaLeituras::atual().vazia())
+            QTimer::singleShot(0, this, guard([this] { LeFila(); }));
         throw;
     }
+    m_lendo = false;
+    RetomaFoco(true);
+}
+
+void TF_ExpedicaoNovoDetalhe::LeFila()
+{
+    forms::FilaLeituras &fila = forms::FilaLeituras::atual();
+    if (m_lendo || QApplication::activeModalWidget())
+        return;
+    if (modoBalanca() || EditCodBarra->isHidden() || !EditCodBarra->isEnabled()) {
+        // No read from the code field here: what was kept is not read into another mode.
+        fila.limpa();
+        return;
+    }
+    while (const std::optional<QString> codigo = fila.proxima()) {
+        {
+            const QSignalBlocker bloqueio(EditCodBarra);
+            EditCodBarra->setText(*codigo);
+        }
+        le(*codigo);
+    }
+}
+
+void TF_ExpedicaoNovoDetalhe::RetomaFoco(bool sempre)
+{
+    if (modoBalanca() || !EditCodBarra->isVisible() || !EditCodBarra->isEnabled())
+        return;
+    if (!sempre) {
+        const QWidget *foco = focusWidget();
+        if (foco && foco->isVisible() && foco->isEnabled())
+            return;
+    }
+    EditCodBarra->setFocus(Qt::OtherFocusReason);
+}
+
+bool TF_ExpedicaoNovoDetalhe::FormKeyPress(QKeyEvent *event)
+{
+    // Enter in the code field reads the code and the field keeps the focus; an empty Enter (a
+    // misread, a double press) does nothing at all.
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+                       && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (enter && QApplication::focusWidget() == EditCodBarra) {
+        EditCodBarraExit();
+        return true;
+    }
+    return TF_Single_Form::FormKeyPress(event);
+}
+
+bool TF_ExpedicaoNovoDetalhe::event(QEvent *event)
+{
+    // Back from a message window or a dialog: the focus to the code field, then the scans kept
+    // while it was open.
+    if (event->type() == QEvent::WindowActivate) {
+        forms::guarded([this] {
+            RetomaFoco(false);
+            if (!forms::FilaLeituras::atual().vazia())
+                QTimer::singleShot(0, this, guard([this] { LeFila(); }));
+        });
+    }
+    return TF_Single_Form::event(event);
 }
 
 void TF_ExpedicaoNovoDetalhe::ComDataPacket1Packet(const QString &pacote)
 {
+    forms::DefineContextoMensagem(pacote.trimmed(), QStringLiteral("0"), 0, 0, 0, 0);
     leitura->ComDataPacket1Packet(pacote);
 }
 

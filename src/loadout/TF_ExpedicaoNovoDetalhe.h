@@ -69,7 +69,16 @@ public:
     bool PodeLer() const;
 
     // The two entry paths of a read: leaving the code field, a packet of the serial reader.
+    // A code left in the field while a read is running is no new read (the field loses the
+    // focus to the read's own message windows).
     void EditCodBarraExit();
+    // Reads, in order, the scans kept while a message window was open (FilaLeituras), each
+    // through the whole read; waits while a read runs or a modal window is open.
+    void LeFila();
+    // In reader mode the code field holds the focus: `sempre` takes it back from any control,
+    // otherwise only when the focus is nowhere usable (no control, a hidden or disabled one).
+    void RetomaFoco(bool sempre);
+    bool lendo() const { return m_lendo; }
     void ComDataPacket1Packet(const QString &pacote);
     RotinaLeitura &rotina() { return *leitura; }
 
@@ -112,6 +121,8 @@ protected:
     friend class TelaDetalhe;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool FormKeyPress(QKeyEvent *event) override;
     void B_SairClick() override;
 
 private:
@@ -127,7 +138,10 @@ private:
     QString arquivoSom(const char *chave, const char *padrao) const;
     void toca(QSoundEffect *player, bool existe);
 
+    void le(const QString &codigo);
+
     bool m_mostrando = false;
+    bool m_lendo = false;       // a read from the code field is running
     int m_selecoesPedido = 0;   // order-row changes, so a refresh knows whether the items followed
     int m_totalizacoes = 0;     // refreshes of the load's totals, so a showing reads them once
     double m_itemPreferido = 0; // the item a refresh of the items keeps current when listed
