@@ -108,6 +108,7 @@ protected:
         planta.sql(QStringLiteral("UPDATE KORVA_VEN.LINHA SET HABILITA_PEPS = 2, DIAS_ALERTA_PEPS = 2, DIAS_BLOQUEIO_PEPS = 5 "
                                   "WHERE SEQUENCIAL_LINHA = (SELECT SEQUENCIAL_LINHA FROM KORVA_VEN.PRODUTO "
                                   "WHERE SEQUENCIAL_PRODUTO = $1::numeric)"), {produto});
+        caixa(20, 10);   // the oldest free box
         return caixa(20, 5);
     }
 
@@ -218,6 +219,7 @@ TEST_F(LeituraTecladoTest, OperatorsEnterStillAnswersTheWindowAsItsRoutineSays)
         });
         le(recusada);
         EXPECT_TRUE(fechou);
+        EXPECT_TRUE(op.modalActions.empty());
         volta(*tela);
         EXPECT_EQ(QApplication::focusWidget(), tela->EditCodBarra);
     }

@@ -1,5 +1,6 @@
 #include "ScriptedOperator.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -55,14 +56,20 @@ int ScriptedOperator::execModal(QWidget *window)
     ModalAction action = std::move(modalActions.front());
     modalActions.pop_front();
 
+    // The window takes the keyboard while it shows and gives it back when it closes, as the
+    // window manager does (the offscreen platform activates only the first window by itself).
     QPointer<QWidget> shown(window);
+    QPointer<QWidget> previous(QApplication::activeWindow());
     window->show();
     window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window))
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window) || QApplication::activeWindow() != window->window())
         ADD_FAILURE() << "window " << window->objectName().toStdString() << " did not become active";
     const int result = action(window);
     if (shown)
         shown->hide();
+    if (previous && previous->isVisible() && previous != window)
+        QApplication::setActiveWindow(previous);
     return result;
 }
 
