@@ -1126,7 +1126,10 @@ void TF_ExpedicaoNovoDetalhe::le(const QString &texto)
 void TF_ExpedicaoNovoDetalhe::LeFila()
 {
     forms::FilaLeituras &fila = forms::FilaLeituras::atual();
-    if (m_lendo || QApplication::activeModalWidget())
+    // Not while a read runs or a window over this screen is open (the screen itself is modal over
+    // the load list).
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (m_lendo || (modal && modal != this))
         return;
     if (modoBalanca() || EditCodBarra->isHidden() || !EditCodBarra->isEnabled()) {
         // No read from the code field here: what was kept is not read into another mode.

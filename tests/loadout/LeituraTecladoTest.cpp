@@ -36,10 +36,11 @@ protected:
         LeituraFixture::TearDown();
     }
 
-    // The screen as the load list opens it: shown, its show handler run, active.
+    // The screen as the load list opens it: modal, shown, its show handler run, active.
     std::unique_ptr<loadout::TF_ExpedicaoNovoDetalhe> mostraTela()
     {
         auto tela = std::make_unique<loadout::TF_ExpedicaoNovoDetalhe>(contexto());
+        tela->setWindowModality(Qt::ApplicationModal);
         tela->show();
         tela->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(tela.get()));

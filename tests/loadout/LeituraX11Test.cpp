@@ -3,7 +3,8 @@
 // which types each code through the X test extension a key every 5 ms and ends it with Return.
 // Opens load 7001 from the load list, scans at once, scans a refused box with two more scans
 // behind it while the refusal shows, answers it with a deliberate Return, sends an empty Return,
-// scans two more; the load then holds exactly the boxes that were to go in.
+// scans a box that warns with one more scan behind it; the load then holds exactly the boxes that
+// were to go in.
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -174,11 +175,26 @@ protected:
         return xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), padrao}, 5000).ok;
     }
 
-    // The reader: the code a key every 5 ms, then Return, in one go.
+    // The titles of the visible windows, for the failure messages.
+    std::string janelas()
+    {
+        QStringList titulos;
+        const Resultado r = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")}, 5000);
+        for (const QString &id : r.saida.split(u'\n', Qt::SkipEmptyParts))
+            titulos << xdo({QStringLiteral("getwindowname"), id}, 5000).saida;
+        return (QStringLiteral("windows: ") + titulos.join(QStringLiteral(" | ")) + QStringLiteral("; active: ")
+                + xdo({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}, 5000).saida).toStdString();
+    }
+
+    // The reader: the code a key every 5 ms, then Return, in one go (one key command: each
+    // character of a code is its own key name).
     void le(const QString &codigo)
     {
-        ASSERT_TRUE(xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), codigo,
-                         QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("Return")}).ok);
+        QStringList teclas{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("5")};
+        for (const QChar c : codigo)
+            teclas << QString(c);
+        teclas << QStringLiteral("Return");
+        ASSERT_TRUE(xdo(teclas).ok);
     }
 
     // The operator's Return, after a pause no reader makes.
@@ -211,7 +227,7 @@ TEST_F(LeituraX11Test, ScansAtReaderSpeedAreNeverLost)
     doca.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     doca.insert(QStringLiteral("KORVA_INTERVALO_LEITOR"), QString::number(kIntervaloLeitor));
     Processo host(QStringLiteral(KORVA_HOST_PATH), {QStringLiteral("--config"), config}, doca);
-    const auto saida = [&] { return QString::fromLocal8Bit(host.p().readAll()).toStdString(); };
+    const auto saida = [&] { return janelas() + "\n" + QString::fromLocal8Bit(host.p().readAll()).toStdString(); };
 
     // The load list, with load 7001 alone: "&Detalhes" opens it.
     ASSERT_FALSE(janelaAtiva(QStringLiteral("^Expedi.*o$")).isEmpty()) << saida();
@@ -229,16 +245,24 @@ TEST_F(LeituraX11Test, ScansAtReaderSpeedAreNeverLost)
     // The operator's Return closes it; the two waiting boxes are read and go in, in order.
     enter();
     EXPECT_TRUE(espera([&] { return lidas().size() >= 2; })) << saida();
-    EXPECT_EQ(lidas(), (QStringList{QStringLiteral("10000106"), QStringLiteral("10000406")}));
+    EXPECT_EQ(lidas().join(u','), QStringLiteral("10000106,10000406"));
     ASSERT_FALSE(janelaAtiva(QStringLiteral("^Detalhes da Expedi")).isEmpty()) << saida();
 
-    // A double press (an empty Return) changes nothing; the next scans are read.
+    // A double press (an empty Return) changes nothing; the next scan is read: 10000105 is two
+    // days younger than the oldest free picanha, so it goes in after a warning. A scan made while
+    // the warning shows waits for it; its own warning follows, and both boxes go in.
     enter();
     le(QStringLiteral("10000105"));
+    ASSERT_FALSE(janelaAtiva(QStringLiteral("^Mensagem$")).isEmpty()) << saida();
     le(QStringLiteral("10000104"));
+    ASSERT_TRUE(espera([&] { return existe(QStringLiteral("^Mensagem - 1 leitura aguardando$")); })) << saida();
+    enter();
+    EXPECT_TRUE(espera([&] { return lidas().size() >= 3; })) << saida();
+    ASSERT_FALSE(janelaAtiva(QStringLiteral("^Mensagem$")).isEmpty()) << saida();
+    enter();
     EXPECT_TRUE(espera([&] { return lidas().size() >= 4; })) << saida();
-    EXPECT_EQ(lidas(), (QStringList{QStringLiteral("10000106"), QStringLiteral("10000406"), QStringLiteral("10000105"),
-                                    QStringLiteral("10000104")}));
+    EXPECT_EQ(lidas().join(u','), QStringLiteral("10000106,10000406,10000105,10000104"));
+    ASSERT_FALSE(janelaAtiva(QStringLiteral("^Detalhes da Expedi")).isEmpty()) << saida();
     EXPECT_FALSE(existe(QStringLiteral("^Mensagem")));
 }
 
