@@ -1,7 +1,12 @@
 // Telling a keyboard-emulating reader's scans from the operator's keys by the time between key
 // events, and the queue that keeps the scans for the read.
 #include "forms/LeituraTeclado.h"
+#include "forms/WindowOperator.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -95,6 +100,44 @@ TEST(FilaLeituras, KeepsCodesInOrder)
     EXPECT_EQ(fila.proxima(), QStringLiteral("10000601"));
     EXPECT_EQ(fila.proxima(), std::nullopt);
     EXPECT_TRUE(fila.vazia());
+}
+
+// A standard message box of the real operator: a scan typed while it is open is queued and
+// does not press its OK; the operator's Enter does.
+TEST(FiltroLeitor, AScanDoesNotAnswerAStandardBoxAndIsQueued)
+{
+    FilaLeituras::atual().limpa();
+    korva::forms::WindowOperator real;
+    bool abertaAposLeitura = false, fechadaPeloEnter = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *caixa = QApplication::activeModalWidget();
+        if (!caixa) {
+            ADD_FAILURE() << "no box open";
+            return;
+        }
+        const auto tecla = [&](int codigo, const QString &texto, qint64 instante) {
+            QWidget *alvo = QApplication::focusWidget() ? QApplication::focusWidget() : caixa;
+            QKeyEvent e(QEvent::KeyPress, codigo, Qt::NoModifier, texto);
+            e.setTimestamp(quint64(instante));
+            QApplication::sendEvent(alvo, &e);
+        };
+        qint64 t = 1000;
+        for (const QChar c : QStringLiteral("10000106")) {
+            tecla(c.unicode(), QString(c), t);
+            t += 5;
+        }
+        tecla(Qt::Key_Return, QStringLiteral("\r"), t);
+        abertaAposLeitura = caixa->isVisible();
+        tecla(Qt::Key_Return, QStringLiteral("\r"), t + 2000);
+        fechadaPeloEnter = !caixa->isVisible();
+        if (caixa->isVisible())
+            QMetaObject::invokeMethod(caixa, "reject", Qt::QueuedConnection);
+    });
+    real.message(korva::forms::Operator::Icon::Information, QStringLiteral("Aviso"), QStringLiteral("Carga liberada"));
+    EXPECT_TRUE(abertaAposLeitura);
+    EXPECT_TRUE(fechadaPeloEnter);
+    EXPECT_EQ(FilaLeituras::atual().proxima(), QStringLiteral("10000106"));
+    EXPECT_TRUE(FilaLeituras::atual().vazia());
 }
 
 } // namespace
