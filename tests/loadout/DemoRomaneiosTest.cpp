@@ -1,6 +1,7 @@
 // The demo plant's loads as the README tells them: each one listed (or not) with its status, and
 // opened through the load list's checks into the real detail screen, or refused with the
 // dock's message. A program of its own, on a copy of the demo plant as it is loaded.
+#include "PlantaDemo.h"
 #include "HostFixture.h"
 #include "Planta.h"
 
@@ -19,12 +20,7 @@ using korva::test::ScriptedOperator;
 namespace {
 
 // This program's database is a copy of the demo plant.
-const bool g_demo = [] {
-    const QByteArray demo = qgetenv("KORVA_TEST_DEMO_TEMPLATE");
-    if (!demo.isEmpty())
-        qputenv("KORVA_TEST_TEMPLATE", demo);
-    return true;
-}();
+const bool g_demo = korva::test::usaPlantaDemo();
 
 class DemoRomaneiosTest : public korva::test::HostFixture {
 protected:
@@ -94,8 +90,9 @@ TEST_F(DemoRomaneiosTest, LoadsOpenOrRefuseAsTheReadmeSays)
     for (const Caso &c : casos) {
         SCOPED_TRACE(testing::Message() << "romaneio " << c.romaneio);
         ScriptedOperator op;
-        if (c.soConcluido)
+        if (c.soConcluido) {
             EXPECT_LT(linhaDo(*lista(c.empresa, false), c.romaneio), 0) << "listed without Concluído";
+        }
         auto tela = lista(c.empresa, true);
         const int linha = linhaDo(*tela, c.romaneio);
         if (!c.situacao) {

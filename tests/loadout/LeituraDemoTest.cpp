@@ -1,6 +1,7 @@
 // The demo plant's boxes read into its loads through the real detail screen, as the README
 // tells an operator to try them: each box is accepted, accepted with a warning or refused with
 // the dock's message, and only accepted boxes are linked.
+#include "PlantaDemo.h"
 #include "HostFixture.h"
 #include "Planta.h"
 
@@ -16,12 +17,7 @@ using korva::test::ScriptedOperator;
 namespace {
 
 // This program's database is a copy of the demo plant.
-const bool g_demo = [] {
-    const QByteArray demo = qgetenv("KORVA_TEST_DEMO_TEMPLATE");
-    if (!demo.isEmpty())
-        qputenv("KORVA_TEST_TEMPLATE", demo);
-    return true;
-}();
+const bool g_demo = korva::test::usaPlantaDemo();
 
 class LeituraDemoTest : public korva::test::HostFixture {
 protected:

@@ -5,6 +5,7 @@
 // behind it while the refusal shows, answers it with a deliberate Return, sends an empty Return,
 // scans a box that warns with one more scan behind it; the load then holds exactly the boxes that
 // were to go in.
+#include "PlantaDemo.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -23,12 +24,7 @@ using korva::test::TestDatabase;
 namespace {
 
 // This program's database is a copy of the demo plant.
-const bool g_demo = [] {
-    const QByteArray demo = qgetenv("KORVA_TEST_DEMO_TEMPLATE");
-    if (!demo.isEmpty())
-        qputenv("KORVA_TEST_TEMPLATE", demo);
-    return true;
-}();
+const bool g_demo = korva::test::usaPlantaDemo();
 
 // The longest gap between a scan's keys on this dock. Wider than a reader needs (a few ms), so a
 // busy test machine that delays xdotool does not split a scan; the operator's pauses below are
