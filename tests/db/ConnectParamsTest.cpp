@@ -1,5 +1,6 @@
 // The guards every connection carries (time-out, keepalives, verified TLS over the network, no
 // NUL in a password), on the library's own connection and its second sessions.
+#include "EnvVar.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/DeploymentSettings.h"
@@ -22,26 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Sets an environment variable for the scope of a test, then puts back what was there.
-class EnvVar {
-public:
-    EnvVar(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvVar()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
+using korva::test::EnvVar;
 
 // A loopback TCP port whose listener never accepts: the kernel completes the handshake and
 // then nothing ever answers, as with a server that hangs or a link that swallows packets.

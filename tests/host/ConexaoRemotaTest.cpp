@@ -3,6 +3,7 @@
 // connection, its second sessions and the sign-in check. The server is a private cluster of this
 // test on loopback with certificates the test made (cluster_tls.sh); a server that cannot be
 // verified is refused.
+#include "EnvVar.h"
 #include "TestDatabase.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -28,25 +29,7 @@ namespace {
 const QString kDatabase = u"korva_remota"_s;
 const QString kUser = u"remota_oper"_s;
 
-class EnvVar {
-public:
-    EnvVar(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvVar()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
+using korva::test::EnvVar;
 
 int freeLoopbackPort()
 {

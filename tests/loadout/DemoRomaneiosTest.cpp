@@ -3,6 +3,7 @@
 // dock's message. A program of its own, on a copy of the demo plant as it is loaded.
 #include "PlantaDemo.h"
 #include "HostFixture.h"
+#include "LinhaRomaneio.h"
 #include "Planta.h"
 
 #include "host/U_KORVA.h"
@@ -16,6 +17,8 @@
 
 using namespace korva;
 using korva::test::ScriptedOperator;
+
+using korva::test::linhaDo;
 
 namespace {
 
@@ -47,15 +50,6 @@ protected:
             tela->AtualizaRomaneio();
         }
         return tela;
-    }
-
-    static int linhaDo(const loads::TF_ExpedicaoNovo &tela, double romaneio)
-    {
-        const int c = tela.Q_Romaneio.columnIndex(QStringLiteral("SEQUENCIAL_ROMANEIO"));
-        for (int r = 0; r < tela.Q_Romaneio.rowCount(); ++r)
-            if (tela.Q_Romaneio.value(r, c).toDouble() == romaneio)
-                return r;
-        return -1;
     }
 
     korva::test::Planta planta;

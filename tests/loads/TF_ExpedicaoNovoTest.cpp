@@ -1,6 +1,7 @@
 // The load list through the real screen: what it lists, in which colours, and the checks that
 // open a load.
 #include "HostFixture.h"
+#include "LinhaRomaneio.h"
 #include "Planta.h"
 
 #include "forms/TFilter.h"
@@ -23,6 +24,8 @@
 using namespace korva;
 using korva::test::Planta;
 using korva::test::ScriptedOperator;
+
+using korva::test::linhaDo;
 
 namespace {
 
@@ -56,16 +59,6 @@ protected:
             tela->AtualizaRomaneio();
         }
         return tela;
-    }
-
-    // The list's row of a load, -1 when it is not listed.
-    static int linhaDo(const loads::TF_ExpedicaoNovo &tela, double romaneio)
-    {
-        const int c = tela.Q_Romaneio.columnIndex(QStringLiteral("SEQUENCIAL_ROMANEIO"));
-        for (int r = 0; r < tela.Q_Romaneio.rowCount(); ++r)
-            if (tela.Q_Romaneio.value(r, c).toDouble() == romaneio)
-                return r;
-        return -1;
     }
 
     static void selecionaRomaneio(loads::TF_ExpedicaoNovo &tela, double romaneio)
