@@ -44,6 +44,8 @@ public:
     Query &open();
     // Runs the statement; returns the number of rows it touched.
     long long exec();
+    // Rows the last run touched (or returned): a statement with RETURNING run by open().
+    long long affected() const { return m_affected; }
     void close();
     bool isOpen() const { return m_result != nullptr; }
     // Hands the rows over (to a grid model) and closes the query.

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "db/RegistroEdicao.h"
+
 namespace korva::db { class Query; }
 
 // Small routines every screen uses to ask the database or the workstation something. Each
@@ -44,19 +46,10 @@ QString SubstituiTexto(const QString &texto, const QString &procurado, const QSt
 void SubstituiTextoSQL(db::Query &query, const QString &procurado, const QString &substituto);
 QString HexParaTexto(const QByteArray &hex);
 
-// A record being edited, as a record form sees it: whether a record form has unsaved changes.
-struct CampoRegistro {
-    QVariant antigo, novo;
-    bool objetoGrande = false;   // large-object field
-    bool modificado = false;     // its modified mark (large objects only)
-};
-struct RegistroEdicao {
-    enum class Estado { Fechado, Navegando, Editando, Inserindo };
-    Estado estado = Estado::Fechado;
-    bool temRegistro = false;
-    QList<CampoRegistro> campos;
-};
-bool RegistroAlterado(const RegistroEdicao *registro);
+// A record being edited, as a record form sees it (the datasets' edit buffer gives it).
+using db::CampoRegistro;
+using db::RegistroEdicao;
+using db::RegistroAlterado;
 
 // Write routines
 void LimpaClausulaIn(int chave);
