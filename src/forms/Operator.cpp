@@ -138,6 +138,12 @@ bool Operator::aguardaReconexao(const QString &, const std::function<bool()> &te
     return false;
 }
 
+QString Operator::InputBox(const QString &, const QString &, const QString &padrao)
+{
+    respondeu();
+    return padrao;
+}
+
 Operator &Operator::current()
 {
     if (installed)

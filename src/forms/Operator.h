@@ -115,6 +115,11 @@ protected:
     static void respondeu();
     // Every routine of the message window ends here, its request filled in (headings included).
     virtual int mensagemExpedicao(const MensagemExpedicao &mensagem) = 0;
+
+public:
+    // An input box: the text the operator confirmed, or the default text when the box was
+    // cancelled (as the host's InputBox). Without windows it answers the default.
+    virtual QString InputBox(const QString &titulo, const QString &rotulo, const QString &padrao = {});
 };
 
 } // namespace korva::forms

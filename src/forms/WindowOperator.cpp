@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPrintDialog>
@@ -143,6 +144,17 @@ bool WindowOperator::choosePrinter(QPrinter &printer, QWidget *parent)
 {
     QPrintDialog dialog(&printer, parent ? parent : QApplication::activeWindow());
     return dialog.exec() == QDialog::Accepted;
+}
+
+QString WindowOperator::InputBox(const QString &titulo, const QString &rotulo, const QString &padrao)
+{
+    respondeu();
+    QInputDialog box(QApplication::activeWindow());
+    box.setWindowTitle(titulo);
+    box.setLabelText(rotulo);
+    box.setTextValue(padrao);
+    const FiltroLeitor leitor(&box);
+    return box.exec() == QDialog::Accepted ? box.textValue() : padrao;
 }
 
 } // namespace korva::forms

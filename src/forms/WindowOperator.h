@@ -26,6 +26,9 @@ public:
 
 protected:
     int mensagemExpedicao(const MensagemExpedicao &mensagem) override;
+
+public:
+    QString InputBox(const QString &titulo, const QString &rotulo, const QString &padrao = {}) override;
 };
 
 } // namespace korva::forms

@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "db/DeploymentSettings.h"
 #include "db/Query.h"
+#include "forms/Idioma.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -33,6 +34,7 @@ void LangDispatcher::setActiveLanguage(int language)
     if (language == m_active)
         return;
     m_active = language;
+    forms::defineIdioma(language);
     if (QCoreApplication::instance()) {
         if (m_qt)
             QCoreApplication::removeTranslator(m_qt.get());

@@ -122,4 +122,17 @@ bool ScriptedOperator::aguardaReconexao(const QString &texto, const std::functio
     return Operator::aguardaReconexao(texto, tenta, tentativas, intervaloMs);
 }
 
+QString ScriptedOperator::InputBox(const QString &titulo, const QString &rotulo, const QString &padrao)
+{
+    respondeu();
+    calls.push_back({Kind::Input, Icon::Question, titulo, rotulo, {}, {}});
+    if (inputs.empty()) {
+        ADD_FAILURE() << "unexpected input box: " << titulo.toStdString();
+        return padrao;
+    }
+    const std::optional<QString> text = std::move(inputs.front());
+    inputs.pop_front();
+    return text ? *text : padrao;
+}
+
 } // namespace korva::test

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace korva::test {
@@ -14,7 +15,7 @@ namespace korva::test {
 // queues, and never blocks. Installed as the current operator while it lives.
 class ScriptedOperator : public forms::Operator {
 public:
-    enum class Kind { Message, Question, Modal, PrintDialog, MensagemExpedicao, Reconexao };
+    enum class Kind { Message, Question, Modal, PrintDialog, MensagemExpedicao, Reconexao, Input };
 
     struct Call {
         Kind kind;
@@ -80,6 +81,13 @@ protected:
     // Recorded; an option routine answers from optionAnswers (a failure when it is empty),
     // MostraMensagem and AvisoProdutoDiferente take no answer.
     int mensagemExpedicao(const forms::MensagemExpedicao &mensagem) override;
+
+public:
+    // The next text typed into an input box (title and prompt recorded as title and text);
+    // std::nullopt is the operator cancelling it.
+    void answerInput(std::optional<QString> text) { inputs.push_back(std::move(text)); }
+    QString InputBox(const QString &titulo, const QString &rotulo, const QString &padrao = {}) override;
+    std::deque<std::optional<QString>> inputs;
 
 private:
     forms::Operator *m_previous;
