@@ -236,8 +236,11 @@ QVariant DataSet::converte(int field, const QVariant &value) const
         return {};
     switch (fieldKind(field)) {
     case TipoCampo::Numero: {
+        // The workstation's form, else the plant's (decimal comma), else the plain one.
         bool ok = false;
         double d = QLocale().toDouble(text.trimmed(), &ok);
+        if (!ok)
+            d = QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(text.trimmed(), &ok);
         if (!ok)
             d = QLocale::c().toDouble(text.trimmed(), &ok);
         return ok ? QVariant(d) : value;   // the server refuses what is not a number

@@ -463,8 +463,11 @@ QString literalData(const QDate &data)
 std::optional<QString> literalNumero(const QString &valor)
 {
     const QString t = valor.trimmed();
+    // The workstation's form, else the plant's (decimal comma), else the plain one.
     bool ok = false;
     double d = QLocale().toDouble(t, &ok);
+    if (!ok)
+        d = QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(t, &ok);
     if (!ok)
         d = QLocale::c().toDouble(t, &ok);
     if (!ok || !std::isfinite(d))

@@ -69,6 +69,14 @@ public:
     bool falhaNoCommit = false;
 };
 
+// Typing into a field, over what it held.
+void digita(QLineEdit *edit, const QString &texto)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, texto);
+}
+
 class RegistroFormTest : public ::testing::Test {
 protected:
     RegistroFormTest()
@@ -109,13 +117,6 @@ protected:
     }
 
     bool ociosa() const { return PQtransactionStatus(host) == PQTRANS_IDLE; }
-
-    static void digita(QLineEdit *edit, const QString &texto)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, texto);
-    }
 
     PgHandle host{TestDatabase::instance().connectAdmin()};
     db::Connection db;
