@@ -436,6 +436,11 @@ void exitHandlerRefusesTheSave(RegistroFormTest *, db::DataSet &dados, ScriptedO
     op.onModal([&](QWidget *w) {
         digita(form.edNome, u"Ni"_s);
         digita(form.edQtd, u"500"_s);
+        // Leaving the field is refused too: the focus comes back.
+        form.edNome->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), form.edQtd);
+        EXPECT_GE(execucoes, 1);
         execucoes = 0;
         form.B_Grava->click();
         EXPECT_EQ(execucoes, 1);
