@@ -1,6 +1,7 @@
 #include "TF_ExpedicaoNovoDetalhe.h"
 
 #include "ContextoMensagemTela.h"
+#include "EtiquetaDetalhe.h"
 
 #include "db/Connection.h"
 #include "devices/ComboBalanca.h"
@@ -209,6 +210,7 @@ TF_ExpedicaoNovoDetalhe::TF_ExpedicaoNovoDetalhe(const loads::ContextoExpedicao 
     setWindowTitle(QStringLiteral("Detalhes da Expedição"));
     resize(1024, 700);
     montaTela();
+    InstalaEtiquetas(*this);
     FormCreate();
     m_contextoMensagem = std::make_unique<ContextoMensagemTela>(*this);
     m_telaLeitura = std::make_unique<TelaDetalhe>(*this);

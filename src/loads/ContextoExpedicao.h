@@ -20,6 +20,7 @@ struct ContextoExpedicao {
     int versaoControleEstoque = 0;   // versao_controle_estoque
     bool utilizaValidacaoCapacidadeCarga = false;
     QString portaImpressora;         // porta_impressora
+    QString *portaSessao = nullptr;  // the load screen's porta_impressora itself, while it lives
     int especieEmbarque = 0;         // rdgEspecieEmbarque: 0 Misto, 1 Caixas, 2 Tendal
 };
 

@@ -550,6 +550,7 @@ ContextoExpedicao TF_ExpedicaoNovo::contexto() const
     c.versaoControleEstoque = versao_controle_estoque;
     c.utilizaValidacaoCapacidadeCarga = utilizaValidacaoCapacidadeCarga;
     c.portaImpressora = porta_impressora;
+    c.portaSessao = const_cast<QString *>(&porta_impressora);   // the printer dialog changes it for the session
     c.especieEmbarque = rdgEspecieEmbarque->checkedId();
     return c;
 }
