@@ -150,6 +150,28 @@ TEST_F(RotinasEtiquetaTest, ErroDoLayoutMostraOLayoutENaoRegistra)
         << mensagens().toStdString();
 }
 
+TEST_F(RotinasEtiquetaTest, ReimpressaoDaUltimaCaixaDoUsuario)
+{
+    const double pedido = planta.pedido(planta.romaneio(1, QDateTime::currentDateTime()), 1);
+    const double item = planta.itemDe(pedido, sequencialProduto, 10);
+    sql(QStringLiteral("INSERT INTO KORVA_VEN.ITEM_PEDIDO_LOTE (SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, PESO, QUANTIDADE, "
+                       "DATA_PRODUCAO, SEQUENCIAL_PRODUTO) VALUES ($1, '12345678', 12.345, 2, '2024-01-31', $2)"),
+        {item, sequencialProduto});
+    labels::DadosReimpressao d;
+    d.tara = 0.9;
+    d.lote = 77;
+    d.idLinhaProducao = linha;
+    d.portaImpressora = QStringLiteral("LPT1");
+    const labels::ResultadoEtiqueta r = labels::ReimprimirUltimaEtiqueta(dataModule->Database1, 1, d);
+    EXPECT_EQ(mensagens(), QString());
+    EXPECT_TRUE(r.enviou);
+    EXPECT_EQ(r.codigoBarra, codigo);
+    EXPECT_EQ(rede.trabalhos(), QList<QByteArray>{(codigo + QStringLiteral("^FDPICANHA BOVINA\r\n")).toLatin1()});
+    // A reprint is no new use of the layout.
+    EXPECT_TRUE(sql(QStringLiteral("SELECT DATA_ULTIMA_UTILIZACAO FROM KORVA_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = $1"),
+                    {idLayout}).isNull());
+}
+
 TEST_F(RotinasEtiquetaTest, EtiquetaDaGancheira)
 {
     sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETROS (CODIGO_EMPRESA) VALUES (1) ON CONFLICT DO NOTHING"));
