@@ -189,6 +189,8 @@ demo_db() {
 
 run_demo() {
   demo_db start
+  # The dock's label printer LPT1 is the printer simulator's raw TCP port.
+  export KORVA_PORTAS="${KORVA_PORTAS:+$KORVA_PORTAS;}LPT1=socket://127.0.0.1:9101"
   local conf=$STATE/korva.conf
   local host=("$BUILD/bin/korva-host" --config "$conf" "$@")
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
