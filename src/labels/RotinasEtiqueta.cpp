@@ -404,6 +404,91 @@ ResultadoEtiqueta ReimprimirUltimaEtiqueta(db::Connection &db, int empresa, cons
     return r;
 }
 
+ResultadoEtiqueta GerarEtiquetaCaixaLida(db::Connection &db, int empresa, const DadosCaixaLida &d,
+                                         const RegistraLeitura &registra)
+{
+    Operator &op = Operator::current();
+    ResultadoEtiqueta r;
+    db::Query caixa(db, QStringLiteral(
+        "SELECT /*PRG #7843*/ le.NUMERO_CAIXA, le.DATA_PRODUCAO, le.PESO, le.DATA_VALIDADE, le.QUANTIDADE, "
+        "       le.TARA_EMBALAGEM, le.TARA_CAIXA, le.TARA_TOTAL, le.SEQUENCIAL_PRODUTO, pr.CODIGO_PRODUTO "
+        "  FROM KORVA_PCP.LOTE_ENTRADA le JOIN KORVA_VEN.PRODUTO pr ON pr.SEQUENCIAL_PRODUTO = le.SEQUENCIAL_PRODUTO "
+        " WHERE le.NUMERO_CAIXA = :NUMERO_CAIXA AND coalesce(le.CANCELADO, 0) = 0 AND coalesce(le.EXPEDIDO, 0) = 0 "
+        " ORDER BY le.ID_LOTE_ENTRADA DESC LIMIT 1"));
+    caixa.bind(QStringLiteral("NUMERO_CAIXA"), d.numeroCaixa.trimmed()).open();
+    if (caixa.isEmpty()) {
+        op.MostraMensagem(QStringLiteral("Carcaça expedida, ou não foi passada pela Pesagem de Quarteio !"), 18);
+        return r;
+    }
+    const double codigoProduto = caixa.number(QStringLiteral("CODIGO_PRODUTO"));
+    const int similar = d.utilizaEtiquetaRast ? produtoSimilar(db, d.sequencialPedido, codigoProduto) : 0;
+    const LayoutMaterial layout = layoutDoProduto(db, codigoProduto);
+    if (!layout.ativo) {
+        op.MostraMensagem(QStringLiteral("O Layout (%1) parametrizado no Material, encontrasse \"Inativo\", alterar o "
+                                         "Layout no cadastro de Materiais!")
+                              .arg(idTexto(layout.id)),
+                          20);
+        return r;
+    }
+    const double idLayout = layout.id.toDouble();
+    QString descricao;
+    if (!arquivoLayout(db, idLayout, &descricao))
+        return r;
+    const QString arquivo = ArquivoEtiqueta();
+    QFile::remove(arquivo);
+    const QString fabrica = codigoFabrica(db, d.idLinhaProducao);
+    if (fabrica.isEmpty())
+        return r;
+    const double peso = caixa.number(QStringLiteral("PESO"));
+    QVariantMap v;
+    v[QStringLiteral("NUMERO_CAIXA")] = caixa.text(QStringLiteral("NUMERO_CAIXA"));
+    v[QStringLiteral("CODIGO_EMPRESA")] = empresa;
+    for (const char *c : {"DATA_PRODUCAO", "DATA_VALIDADE"})
+        v[QString::fromLatin1(c)] = caixa.value(QString::fromLatin1(c));
+    for (const char *c : {"PESO", "QUANTIDADE", "TARA_EMBALAGEM", "TARA_CAIXA", "SEQUENCIAL_PRODUTO"})
+        v[QString::fromLatin1(c)] = caixa.number(QString::fromLatin1(c));
+    v[QStringLiteral("CODIGO_PRODUTO")] = codigoProduto;
+    v[QStringLiteral("NUMERO_LOTE")] = d.lote;
+    v[QStringLiteral("PESO_BRUTO")] = peso + caixa.number(QStringLiteral("TARA_TOTAL"));
+    v[QStringLiteral("PESO_LIQUIDO")] = peso;
+    v[QStringLiteral("CLIENTE")] = inteiro(d.cliente);
+    v[QStringLiteral("CODIGO_FABRICA")] = fabrica;
+    v[QStringLiteral("PRODUTO_SIMILAR")] = similar;
+    v[QStringLiteral("SEQUENCIAL_PRODUTO_SIMILAR")] = d.sequencialProdutoItem;
+    v[QStringLiteral("ORDEM_CARREGAMENTO")] = d.ordemCarregamento;
+    bool temLinha = false;
+    try {
+        db::withSavepoint(db, [&] {
+            db::Query base(db, sqlBase(d.sqlCarneComOsso));
+            vincula(base, v, true);
+            base.open();
+            temLinha = !base.isEmpty();
+            geraArquivo(db, idLayout, base, v, GeradorLayout::SemCampos::LinhaVazia);
+        });
+    } catch (const std::exception &) {
+        QFile::remove(arquivo);
+        op.message(Operator::Icon::Critical, QString(),
+                   QStringLiteral("Erro ao formatar campo do arquivo! Verifique Lay-Out de Exportação : %1'!'").arg(descricao));
+        return r;
+    }
+    r.numeroEtiqueta = caixa.text(QStringLiteral("NUMERO_CAIXA"));
+    r.codigoBarra = d.codBarra.trimmed();   // the box keeps its code
+    r.imprimiuEtiqueta = true;
+    try {
+        r.registrou = registra(d.codBarra);
+        if (r.registrou && d.imprimeAutomatico) {
+            r.enviou = EnviarArquivoImpressora(arquivo, d.portaImpressora, d.naoImprimir) == 0 && !d.naoImprimir;
+            registraUso(db, idLayout);
+        }
+    } catch (const forms::Abort &) {
+    } catch (const std::exception &e) {
+        falhaLeitura(d.codBarra, QString::fromUtf8(e.what()));
+    }
+    if (!temLinha)
+        QFile::remove(arquivo);
+    return r;
+}
+
 ResultadoEtiqueta ImprimirEtiquetaGancheira(db::Connection &db, int empresa, double idGancheira, double idLinhaProducao,
                                             const QString &portaImpressora)
 {

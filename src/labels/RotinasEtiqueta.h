@@ -69,6 +69,27 @@ struct ResultadoEtiqueta {
 ResultadoEtiqueta GerarEtiquetaPesagem(db::Connection &db, int empresa, const DadosEtiquetaPesagem &dados,
                                        const RegistraLeitura &registra);
 
+// ---- GerarEtiquetaCaixaLida ----------------------------------------------------------------
+// A box read at the scale with traceability labels: its label is made again from its own stock
+// record, the read code registered and the label printed.
+struct DadosCaixaLida {
+    QString codBarra;               // the code read (CodBarra)
+    QString numeroCaixa;            // the box number decoded from it (barcode layouts)
+    double lote = 0;                // lot field (NumEdit1)
+    double cliente = 0;             // current order's customer
+    double sequencialPedido = 0;
+    double ordemCarregamento = 0;
+    double sequencialProdutoItem = 0;
+    bool utilizaEtiquetaRast = true;
+    bool imprimeAutomatico = true;
+    bool naoImprimir = false;
+    double idLinhaProducao = 0;
+    QString sqlCarneComOsso;
+    QString portaImpressora;
+};
+ResultadoEtiqueta GerarEtiquetaCaixaLida(db::Connection &db, int empresa, const DadosCaixaLida &dados,
+                                         const RegistraLeitura &registra);
+
 // ---- ReimprimirUltimaEtiqueta ----------------------------------------------------------------
 struct DadosReimpressao {
     double tara = 0;                // tare field (NumEdit2)

@@ -172,6 +172,38 @@ TEST_F(RotinasEtiquetaTest, ReimpressaoDaUltimaCaixaDoUsuario)
                     {idLayout}).isNull());
 }
 
+TEST_F(RotinasEtiquetaTest, CaixaLidaNaBalancaGuardaSeuCodigo)
+{
+    const double id = planta.caixaEstoque(sequencialProduto, planta.almoxarifado(1), QDateTime(QDate(2024, 1, 31), QTime(0, 0)),
+                                          QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    sql(QStringLiteral("UPDATE KORVA_PCP.LOTE_ENTRADA SET PESO = 12.345 WHERE ID_LOTE_ENTRADA = $1"), {id});
+    labels::DadosCaixaLida d;
+    d.numeroCaixa = sql(QStringLiteral("SELECT NUMERO_CAIXA FROM KORVA_PCP.LOTE_ENTRADA WHERE ID_LOTE_ENTRADA = $1"), {id}).toString();
+    d.codBarra = QStringLiteral("CODIGO-LIDO-") + d.numeroCaixa;
+    d.cliente = cliente;
+    d.sequencialProdutoItem = sequencialProduto;   // no order item of it: a similar product, named as the item's
+    d.lote = 77;
+    d.idLinhaProducao = linha;
+    d.portaImpressora = QStringLiteral("LPT1");
+    QStringList lidos;
+    const auto registra = [&](const QString &c) {
+        lidos << c;
+        return true;
+    };
+    const labels::ResultadoEtiqueta r = labels::GerarEtiquetaCaixaLida(dataModule->Database1, 1, d, registra);
+    EXPECT_EQ(mensagens(), QString());
+    EXPECT_EQ(lidos, QStringList{d.codBarra});
+    EXPECT_EQ(r.codigoBarra, d.codBarra);
+    ASSERT_EQ(rede.trabalhos().size(), 1);
+    EXPECT_TRUE(rede.trabalhos()[0].endsWith("^FDPICANHA BOVINA\r\n")) << rede.trabalhos()[0].toStdString();
+    EXPECT_TRUE(rede.trabalhos()[0].contains("0012345324013100")) << rede.trabalhos()[0].toStdString();
+    // A box not in stock.
+    d.numeroCaixa = QStringLiteral("NAO-EXISTE");
+    labels::GerarEtiquetaCaixaLida(dataModule->Database1, 1, d, registra);
+    EXPECT_EQ(mensagens(), QStringLiteral("Carcaça expedida, ou não foi passada pela Pesagem de Quarteio ! (18)"));
+    EXPECT_EQ(lidos.size(), 1);
+}
+
 TEST_F(RotinasEtiquetaTest, EtiquetaDaGancheira)
 {
     sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETROS (CODIGO_EMPRESA) VALUES (1) ON CONFLICT DO NOTHING"));
