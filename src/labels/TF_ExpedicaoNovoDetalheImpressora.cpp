@@ -37,7 +37,7 @@ TF_ExpedicaoNovoDetalheImpressora::TF_ExpedicaoNovoDetalheImpressora(QString &po
     setFixedSize(280, 130);
 }
 
-void TF_ExpedicaoNovoDetalheImpressora::closeEvent(QCloseEvent *event)
+void TF_ExpedicaoNovoDetalheImpressora::done(int resultado)
 {
     forms::guarded([&] {
         if (!devices::GravarIniTrabalho(QStringLiteral("PORT.INI"), QStringLiteral("F_ExpedicaoNovo"),
@@ -45,7 +45,7 @@ void TF_ExpedicaoNovoDetalheImpressora::closeEvent(QCloseEvent *event)
             forms::Operator::current().message(forms::Operator::Icon::Warning, QStringLiteral(".:: Advertência ::."),
                                                QStringLiteral("Não foi possível gravar a porta da impressora em PORT.INI."));
     });
-    forms::TF_Global_Form::closeEvent(event);
+    forms::TF_Global_Form::done(resultado);
 }
 
 TF_PortaImpressao::TF_PortaImpressao(QWidget *parent) : forms::TF_Global_Form(parent)

@@ -20,8 +20,8 @@ public:
     QGroupBox *GroupBox1 = nullptr;   // "Porta Impressora"
     QComboBox *ComboBox1 = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    // Closing by any way (the exit button, Esc, the window's frame) stores the port.
+    void done(int resultado) override;
 
 private:
     QString &m_porta;

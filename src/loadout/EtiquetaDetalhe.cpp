@@ -81,7 +81,7 @@ void b_impressoraClick(TF_ExpedicaoNovoDetalhe &tela)
     labels::TF_ExpedicaoNovoDetalheImpressora dlg(PortaImpressoraSessao(tela), &tela);
     forms::Operator::current().execModal(&dlg);
     if (dlg.isVisible())
-        dlg.close();   // stores the port
+        dlg.close();
 }
 
 labels::ResultadoEtiqueta B_UltimaEtiquetaClick(TF_ExpedicaoNovoDetalhe &tela)
