@@ -117,8 +117,9 @@ TEST_F(GeradorLayoutTest, CampoNuncaViraSqlEACanarioFicaIntacto)
         const double id = layout({campo});
         // A constant prints as written; a hostile format is only a (strange) format model.
         const QByteArray saida = arquivo(id);
-        if (!linha.isEmpty())
+        if (!linha.isEmpty()) {
             EXPECT_EQ(saida, labels::ParaCp1252(linha) + "\r\n");
+        }
         EXPECT_FALSE(saida.contains('z'));
     }
     // A name that is no column of the data is refused before anything runs.
