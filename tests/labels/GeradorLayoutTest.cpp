@@ -175,6 +175,15 @@ TEST_F(GeradorLayoutTest, ArquivoVazioOuAusenteNadaEnvia)
     EXPECT_EQ(labels::EnviarArquivoImpressora(arq, QStringLiteral("LPT1")), 0);
     EXPECT_TRUE(rede.trabalhos().isEmpty());
     EXPECT_TRUE(op.callsOf(ScriptedOperator::Kind::MensagemExpedicao).empty());
+    // A print file that cannot be read: its message, and nothing of it goes out.
+    QDir().mkpath(arq);
+    EXPECT_NE(labels::EnviarArquivoImpressora(arq, QStringLiteral("LPT1")), 0);
+    const auto m = op.callsOf(ScriptedOperator::Kind::MensagemExpedicao);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].text, QStringLiteral("Problemas ao acessar o arquivo de impressão \"%1\"!").arg(arq));
+    EXPECT_EQ(m[0].size, 18);
+    EXPECT_TRUE(rede.trabalhos().isEmpty());
+    QDir().rmdir(arq);
 }
 
 // A printer that is off, stops taking data or drops the link mid-job: its message (size 18), the
