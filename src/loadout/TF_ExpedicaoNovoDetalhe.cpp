@@ -13,6 +13,7 @@
 #include "forms/Operator.h"
 #include "host/DataModule.h"
 #include "host/U_KORVA.h"
+#include "labels/zpl/VisualizaEtiqueta.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -237,6 +238,10 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
                                      QStringLiteral("Reimprime a última etiqueta"));
     B_EtiquetaCliente = addToolButton(QStringLiteral("B_EtiquetaCliente"), QStringLiteral("Etiqueta &Cliente"),
                                       QStringLiteral("Etiqueta do cliente"));
+    B_VerEtiqueta = addToolButton(QStringLiteral("B_VerEtiqueta"), QStringLiteral("Ver Etiqueta"),
+                                  QStringLiteral("Mostra a última etiqueta enviada à impressora"));
+    B_VerEtiqueta->setEnabled(false);
+    connect(B_VerEtiqueta, &QToolButton::clicked, this, guard([this] { B_VerEtiquetaClick(); }));
     createExitButton(QStringLiteral("Sair"));
 
     L_Romaneio = rotulo(QStringLiteral("L_Romaneio"),
@@ -1082,6 +1087,38 @@ void TF_ExpedicaoNovoDetalhe::toca(QSoundEffect *player, bool existe)
         return;
     }
     player->play();
+}
+
+void TF_ExpedicaoNovoDetalhe::MostrarUltimaEtiqueta(const QByteArray &job, int dpi)
+{
+    m_ultimaEtiqueta = job;
+    m_dpiEtiqueta = dpi;
+    B_VerEtiqueta->setEnabled(!job.isEmpty());
+    if (m_visualizaEtiqueta) {
+        m_visualizaEtiqueta->defineDpi(dpi);
+        m_visualizaEtiqueta->mostrar(job);
+    }
+}
+
+// A window of its own beside the screen, not modal: the reads go on while it is open.
+void TF_ExpedicaoNovoDetalhe::B_VerEtiquetaClick()
+{
+    if (!m_visualizaEtiqueta) {
+        auto *janela = new QDialog(this);
+        janela->setObjectName(QStringLiteral("TF_UltimaEtiqueta"));
+        janela->setWindowTitle(QStringLiteral("Última Etiqueta"));
+        janela->setAttribute(Qt::WA_DeleteOnClose);
+        janela->setModal(false);
+        m_visualizaEtiqueta = new zpl::VisualizaEtiqueta(janela);
+        m_visualizaEtiqueta->setObjectName(QStringLiteral("VisualizaEtiqueta"));
+        (new QVBoxLayout(janela))->addWidget(m_visualizaEtiqueta);
+        janela->resize(520, 640);
+    }
+    m_visualizaEtiqueta->defineDpi(m_dpiEtiqueta);
+    m_visualizaEtiqueta->mostrar(m_ultimaEtiqueta);
+    QWidget *janela = m_visualizaEtiqueta->window();
+    janela->show();
+    janela->raise();
 }
 
 void TF_ExpedicaoNovoDetalhe::SomOK()

@@ -21,6 +21,10 @@ class QTimer;
 class QToolButton;
 class QWidget;
 
+namespace korva::zpl {
+class VisualizaEtiqueta;
+}
+
 namespace korva::loadout {
 
 // The detail screen of one load: where its boxes are read into its orders. It receives the
@@ -85,6 +89,12 @@ public:
     bool modoBalanca() const;
     double produtoAtual() const;   // the product field's code, 0 when empty
 
+    // The last label job sent to the printer (reprints included), as sent, and the resolution it
+    // was written for: "Ver Etiqueta" shows it, an open preview follows each new one.
+    void MostrarUltimaEtiqueta(const QByteArray &job, int dpi = 203);
+    const QByteArray &ultimaEtiqueta() const { return m_ultimaEtiqueta; }
+    void B_VerEtiquetaClick();
+
     std::unique_ptr<EstadoDetalhe> estado;
     // The box read on this screen (entry paths, checks, registration).
     std::unique_ptr<TelaLeitura> m_telaLeitura;
@@ -107,7 +117,7 @@ public:
     QRadioButton *rbEmbarqueLeitor, *rbEmbarqueBalanca;
     QComboBox *DBLookupLinhaProducao, *cmbBalanca;
     QToolButton *B_Confirma, *B_Encerra, *B_Manual, *b_detalhe, *B_UltimaEtiqueta, *B_Desativar, *b_liberar_faturamento,
-        *B_EtiquetaCliente;
+        *B_EtiquetaCliente, *B_VerEtiqueta;
     QTimer *tmPesoConfirmado, *tmRfid;
     // The green "Etiqueta Expedida" banner and its timer; the box counter.
     QLabel *pnlEtiquetaExpedida, *lblContador, *txtContador;
@@ -147,6 +157,9 @@ private:
     double m_itemPreferido = 0; // the item a refresh of the items keeps current when listed
     bool m_pedidoBloqueado = false;
     QSoundEffect *PlayerOK = nullptr, *PlayerPedido = nullptr;
+    QByteArray m_ultimaEtiqueta;
+    int m_dpiEtiqueta = 203;
+    QPointer<zpl::VisualizaEtiqueta> m_visualizaEtiqueta;   // in its own window, while open
     bool m_somOk = false, m_somPedido = false;
 };
 
