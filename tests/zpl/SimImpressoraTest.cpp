@@ -187,6 +187,11 @@ TEST_F(SimImpressora, PseudoTerminalCortaOsTrabalhosDepoisDoXZ)
     ASSERT_EQ(::write(fd, tres.constData() + 12, size_t(tres.size() - 12)), tres.size() - 12);
     trabalhoSeguinte();
     EXPECT_EQ(bytesDoTrabalho(3), tres);
+    // Text without ^XA (a label of plain lines) ends at its line end.
+    const QByteArray texto = "\r\nPICANHA BOVINA 12,345 kg\r\n";
+    ASSERT_EQ(::write(fd, texto.constData(), size_t(texto.size())), texto.size());
+    trabalhoSeguinte();
+    EXPECT_EQ(bytesDoTrabalho(4), texto);
     ::close(fd);
     EXPECT_EQ(indice().value(2)[QStringLiteral("de")].toString(), pty);
 }

@@ -187,6 +187,14 @@ demo_db() {
   esac
 }
 
+# The demo's label printer (the demo workstation's LPT1 maps to its TCP port); ends with the demo.
+start_sim_impressora() {
+  local dir=$STATE/impressora
+  mkdir -p "$dir"
+  "$BUILD/bin/sim-impressora" --janela --termina-com-o-pai --tcp 127.0.0.1:9101 --controle 127.0.0.1:9102 \
+    --trabalhos "$dir/trabalhos" --spool "$dir/spool" --pty-link "$dir/pty" >"$dir/sim-impressora.log" 2>&1 &
+}
+
 run_demo() {
   demo_db start
   # The dock's label printer LPT1 is the printer simulator's raw TCP port.
@@ -200,5 +208,6 @@ run_demo() {
     echo "ou defina QT_QPA_PLATFORM=offscreen para executá-la sem janelas visíveis." >&2
     return 3
   fi
+  start_sim_impressora
   "${host[@]}"
 }

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace korva::zpl {
 
@@ -358,8 +359,7 @@ private:
 
     void fechaCampo()
     {
-        Campo c = std::move(m_campo);
-        m_campo = {};
+        const Campo c = std::exchange(m_campo, Campo{});
         const QPoint origem = c.origem.value_or(m_home);
         const bool reverso = c.reverso || m_reversoEtiqueta;
         if (c.caixa) {
@@ -423,9 +423,9 @@ private:
                 linha = palavra;
                 // A word wider than the block is cut where it no longer fits.
                 while (linha.size() > 1 && m_medida->largura(linha, fonte) > limite(b, linhas)) {
-                    qsizetype n = linha.size() - 1;
-                    while (n > 1 && m_medida->largura(linha.left(n), fonte) > limite(b, linhas))
-                        --n;
+                    qsizetype n = 1;
+                    while (n + 1 < linha.size() && m_medida->largura(linha.left(n + 1), fonte) <= limite(b, linhas))
+                        ++n;
                     linhas.append(linha.left(n));
                     linha = linha.mid(n);
                 }

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -233,14 +234,28 @@ void Impressora::lePty()
     cortaPty();
 }
 
-// A job on the terminal ends after ^XZ (and the line end that follows it, when it came along).
+// A job on the terminal ends after ^XZ (and the line end that follows it, when it came along);
+// text that holds no ^XA (a printer language of lines) ends at its line end.
 void Impressora::cortaPty()
 {
     for (;;) {
-        const qsizetype fim = m_bufferPty.toUpper().indexOf("^XZ");
-        if (fim < 0)
+        const QByteArray maiusculas = m_bufferPty.toUpper();
+        qsizetype texto = 0;   // blank lines wait for the job they come before
+        while (texto < maiusculas.size() && std::isspace(static_cast<unsigned char>(maiusculas[texto])))
+            ++texto;
+        if (texto == maiusculas.size())
             return;
-        qsizetype corte = fim + 3;
+        const qsizetype inicio = maiusculas.indexOf("^XA", texto);
+        const qsizetype linha = maiusculas.indexOf('\n', texto);
+        qsizetype corte;
+        if (linha >= 0 && (inicio < 0 || linha < inicio)) {
+            corte = linha + 1;
+        } else {
+            const qsizetype fim = maiusculas.indexOf("^XZ");
+            if (fim < 0)
+                return;
+            corte = fim + 3;
+        }
         while (corte < m_bufferPty.size() && (m_bufferPty[corte] == '\r' || m_bufferPty[corte] == '\n'))
             ++corte;
         const QByteArray job = m_bufferPty.left(corte);

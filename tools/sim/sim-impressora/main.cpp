@@ -9,15 +9,28 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QStandardPaths>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 using namespace korva::sim;
 
 namespace {
+
+int g_sinal[2] = {-1, -1};
+
+void aoSinal(int)
+{
+    const char c = 1;
+    (void)!::write(g_sinal[1], &c, 1);
+}
 
 void diz(const QString &linha)
 {
@@ -106,9 +119,17 @@ int main(int argc, char **argv)
     const QCommandLineOption dpi(QStringLiteral("dpi"), QStringLiteral("Resolução da impressora: 203, 300 ou 600."),
                                  QStringLiteral("dpi"), QStringLiteral("203"));
     const QCommandLineOption optJanela(QStringLiteral("janela"), QStringLiteral("Mostra os trabalhos numa janela."));
+    const QCommandLineOption comPai(QStringLiteral("termina-com-o-pai"),
+                                    QStringLiteral("Termina quando o processo que a iniciou terminar."));
     p.addOptions({tcp, semTcp, semPty, ptyLink, spool, trabalhos, controle, semControle, modo, interrompe, png, dpi,
-                  optJanela});
+                  optJanela, comPai});
     p.process(app);
+    if (p.isSet(comPai)) {
+        const pid_t pai = ::getppid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != pai)   // it ended before the request took hold
+            return 0;
+    }
 
     ConfigImpressora c;
     c.tcp = !p.isSet(semTcp);
@@ -174,6 +195,14 @@ int main(int argc, char **argv)
             diz(QStringLiteral("png %1 %2").arg(r.arquivo).arg(imagens.size()));
         }
     });
+
+    // SIGTERM and SIGINT end the event loop, so the terminal's link is taken away on the way out.
+    if (::pipe2(g_sinal, O_CLOEXEC | O_NONBLOCK) == 0) {
+        auto *n = new QSocketNotifier(g_sinal[0], QSocketNotifier::Read, &app);
+        QObject::connect(n, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        std::signal(SIGTERM, aoSinal);
+        std::signal(SIGINT, aoSinal);
+    }
 
     std::unique_ptr<JanelaImpressora> w;
     if (janela) {
