@@ -53,6 +53,14 @@ struct Descreve {
             s += QStringLiteral(" sem-legenda");
         return s + QStringLiteral(" [") + b.dados + QLatin1Char(']');
     }
+    QString operator()(const Grafico &g) const
+    {
+        QString s = QStringLiteral("grafico %1,%2 %3x%4").arg(g.origem.x()).arg(g.origem.y())
+                        .arg(g.larguraBytes * 8).arg(g.linhas);
+        if (g.ampliacaoX != 1 || g.ampliacaoY != 1)
+            s += QStringLiteral(" x%1,%2").arg(g.ampliacaoX).arg(g.ampliacaoY);
+        return s + QStringLiteral(" [") + QString::fromLatin1(g.bits.toHex()) + QLatin1Char(']');
+    }
 };
 
 QStringList descreve(const Trabalho &t)
@@ -128,8 +136,8 @@ const Caso kCasos[] = {
      "^XA^CF0,30^PW500^FO0,0^FDum^FS^XZ\r\n^XA^FO0,0^FDdois^FS^XZ\r\n",
      {"etiqueta 500x0", "texto 0,0 topo fonte 0 30x30 N [um]", "etiqueta 500x0", "texto 0,0 topo fonte 0 30x30 N [dois]"}},
     {"comandos_desconhecidos_listados_e_os_de_configuracao_ignorados",
-     "~SD20^XA^PR4^MD10^FO0,0^GFA,4,4,1,FF00FF00^FS^XGR:LOGO.GRF,1,1^FS^ZZ^CI99^FO0,0^FDok^FS^XZ~JA",
-     {"etiqueta 812x0", "texto 0,0 topo fonte A 9x5 N [ok]", "desconhecido ^GFA,4,4,1,FF00FF00",
+     "~SD20^XA^PR4^MD10^FO0,0^GFB,4,4,1,abcd^FS^XGR:LOGO.GRF,1,1^FS^ZZ^CI99^FO0,0^FDok^FS^XZ~JA",
+     {"etiqueta 812x0", "texto 0,0 topo fonte A 9x5 N [ok]", "desconhecido ^GFB,4,4,1,abcd",
       "desconhecido ^XGR:LOGO.GRF,1,1", "desconhecido ^ZZ", "desconhecido ^CI99", "desconhecido fora ~JA"}},
     {"codigos_de_barras",
      "^XA^BY3,2.5,80^FO10,10^BCN,,Y,N^FD>;1234>65678^FS^FO10,200^BCR,50,N^FDA>0B^FS"
@@ -143,6 +151,14 @@ const Caso kCasos[] = {
      {"etiqueta 812x0", "BE 0,0 N m2 r3 h10 [0000000123457]"}},
     {"campo_limitado_a_3072_bytes_como_na_impressora", "^XA^FO0,0^FD" + QByteArray(2000, 'x') + "^FD" + QByteArray(2000, 'y') + "^FS^XZ",
      {"etiqueta 812x0", "texto 0,0 topo fonte A 9x5 N [" + QString(2000, 'x') + QString(1072, 'y') + "]"}},
+    {"graficos_em_hexa_comprimidos_e_z64",
+     "^XA^FO10,20^GFA,4,4,2,F00F0FF0^FS^FO0,0^GFA,8,8,2,JF:,!^FS^FO0,40^GFA,4,4,2,:Z64:eJz7wM//AQAE/wH/:1a2b^FS^XZ",
+     {"etiqueta 812x0", "grafico 10,20 16x2 [f00f0ff0]", "grafico 0,0 16x4 [ffffffff0000ffff]",
+      "grafico 0,40 16x2 [f00f0ff0]"}},
+    {"grafico_guardado_e_chamado_ampliado",
+     "~DGR:LOGO.GRF,4,2,\r\nF00F\r\n0FF0\r\n^XA^FO5,5^XGR:LOGO.GRF,2,3^FS^XGLOGO^FS^XGR:NADA.GRF^FS^XZ",
+     {"etiqueta 812x0", "grafico 5,5 16x2 x2,3 [f00f0ff0]", "grafico 0,0 16x2 [f00f0ff0]",
+      "desconhecido ^XGR:NADA.GRF"}},
     {"prefixo_trocado", "^XA^CC+^FO9,9+FO1,2+CD;+FDmais+FS+FO3;4+FDx+FS+XZ",
      {"etiqueta 812x0", "texto 1,2 topo fonte A 9x5 N [mais]", "texto 3,4 topo fonte A 9x5 N [x]"}},
 };

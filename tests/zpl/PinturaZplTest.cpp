@@ -75,9 +75,11 @@ INSTANTIATE_TEST_SUITE_P(Zpl, CodigoLido, ::testing::ValuesIn(kCodigos),
 
 TEST(PinturaZpl, CaixasEReversoNosPontosCertos)
 {
-    // A filled box, a frame, a reverse box over the filled one and a white box over it.
+    // A filled box, a frame, a reverse box over the filled one and a white box over it; a
+    // graphic's dots, and a reverse graphic's dot over the filled box.
     const QByteArray job = "^XA^PW400^LL300^FO10,10^GB100,100,100^FS^FO200,10^GB100,100,4^FS"
-                           "^FO30,30^FR^GB20,20,20^FS^FO60,60^GB20,20,20,W^FS^POI^XZ";
+                           "^FO30,30^FR^GB20,20,20^FS^FO60,60^GB20,20,20,W^FS^FO200,200^GFA,2,2,1,8001^FS"
+                           "^FO20,20^FR^GFA,2,2,1,8080^FS^POI^XZ";
     const QList<QImage> imagens = pintarJob(job);
     ASSERT_EQ(imagens.size(), 1);
     // ^POI turns the whole label: (x,y) of the format lands at (399-x, 299-y).
@@ -87,7 +89,8 @@ TEST(PinturaZpl, CaixasEReversoNosPontosCertos)
         int x, y;
         bool preto;
     } pontos[] = {{15, 15, true},   {105, 105, true}, {111, 50, false}, {202, 50, true},
-                  {250, 50, false}, {40, 40, false},  {70, 70, false},  {55, 55, true}};
+                  {250, 50, false}, {40, 40, false},  {70, 70, false},  {55, 55, true},
+                  {200, 200, true}, {201, 200, false}, {207, 201, true},  {20, 20, false}, {21, 20, true}};
     for (const Ponto &p : pontos)
         EXPECT_EQ(qGray(img.pixel(p.x, p.y)) < 128, p.preto) << p.x << "," << p.y;
 }

@@ -143,11 +143,26 @@ struct Campo {
     bool reverso = false;
     std::optional<Caixa> caixa;
     std::optional<CodigoBarras> codigo;
+    std::optional<Grafico> grafico;
 };
+
+// "LOGO" is "R:LOGO.GRF" to the printer.
+QString nomeGrafico(const QByteArray &nome)
+{
+    QString n = QString::fromLatin1(nome.trimmed()).toUpper();
+    if (!n.contains(QLatin1Char(':')))
+        n.prepend(QLatin1String("R:"));
+    if (!n.contains(QLatin1Char('.')))
+        n.append(QLatin1String(".GRF"));
+    return n;
+}
 
 class Interpretador {
 public:
-    explicit Interpretador(const Opcoes &o) : m_opcoes(o), m_medida(o.medida ? o.medida : &medidaDasFontes()) {}
+    explicit Interpretador(const Opcoes &o)
+        : m_opcoes(o), m_medida(o.medida ? o.medida : &medidaDasFontes()), m_memoria(o.memoria ? o.memoria : &m_memoriaDoJob)
+    {
+    }
 
     Trabalho executa(const QByteArray &job)
     {
@@ -237,6 +252,21 @@ private:
             m_delimitador = param[0];
             return;
         }
+        if (prefixo == m_til && codigo == "DG") {
+            const QList<QByteArray> partes = param.split(m_delimitador);
+            Grafico g;
+            if (partes.size() >= 4) {
+                g.larguraBytes = partes[2].trimmed().toInt();
+                g.bits = decodificaGrafico(partes.mid(3).join(m_delimitador), partes[1].trimmed().toInt(), g.larguraBytes);
+            }
+            if (g.bits.isEmpty()) {
+                desconhecido(prefixo, codigo, param);
+                return;
+            }
+            g.linhas = int(g.bits.size() / g.larguraBytes);
+            m_memoria->insert(nomeGrafico(partes[0]), g);
+            return;
+        }
         if (prefixo == m_til) {
             if (!semEfeitoNaImagem().contains(codigo))
                 desconhecido(prefixo, codigo, param);
@@ -300,6 +330,29 @@ private:
             c.branca = p.letra(3, QLatin1Char('B')) == QLatin1Char('W');
             c.arredondamento = std::clamp(p.inteiro(4, 0), 0, 8);
             m_campo.caixa = c;
+        } else if (codigo == "GF") {
+            const QList<QByteArray> partes = param.split(m_delimitador);
+            Grafico g;
+            if (partes.size() >= 5 && partes[0].trimmed().toUpper() == "A") {
+                g.larguraBytes = partes[3].trimmed().toInt();
+                g.bits = decodificaGrafico(partes.mid(4).join(m_delimitador), partes[2].trimmed().toInt(), g.larguraBytes);
+            }
+            if (g.bits.isEmpty()) {   // binary and compressed-binary fields are not drawn
+                desconhecido(prefixo, codigo, param);
+                return;
+            }
+            g.linhas = int(g.bits.size() / g.larguraBytes);
+            m_campo.grafico = g;
+        } else if (codigo == "XG") {
+            const auto it = m_memoria->constFind(nomeGrafico(p[0]));
+            if (it == m_memoria->constEnd()) {
+                desconhecido(prefixo, codigo, param);
+                return;
+            }
+            Grafico g = *it;
+            g.ampliacaoX = std::clamp(p.inteiro(1, 1), 1, 10);
+            g.ampliacaoY = std::clamp(p.inteiro(2, 1), 1, 10);
+            m_campo.grafico = g;
         } else if (codigo == "BY") {
             m_modulo = std::clamp(p.inteiro(0, m_modulo), 1, 10);
             m_razao = std::clamp(p.real(1, m_razao), 2.0, 3.0);
@@ -368,6 +421,14 @@ private:
             x.referencia = c.referencia;
             x.reverso = reverso;
             m_etiqueta->itens.append(x);
+            return;
+        }
+        if (c.grafico) {
+            Grafico g = *c.grafico;
+            g.origem = origem;
+            g.referencia = c.referencia;
+            g.reverso = reverso;
+            m_etiqueta->itens.append(g);
             return;
         }
         if (!c.temDados)
@@ -515,7 +576,7 @@ private:
 
     void fechaEtiqueta()
     {
-        if (m_campo.temDados || m_campo.caixa)
+        if (m_campo.temDados || m_campo.caixa || m_campo.grafico)
             fechaCampo();
         m_campo = {};
         Etiqueta e = std::move(*m_etiqueta);
@@ -529,6 +590,8 @@ private:
 
     const Opcoes m_opcoes;
     const MedidaTexto *m_medida;
+    MemoriaGraficos m_memoriaDoJob;
+    MemoriaGraficos *m_memoria;
     const QByteArray *m_job = nullptr;
     qsizetype m_i = 0;
     char m_prefixo = '^', m_til = '~', m_delimitador = ',';
@@ -548,6 +611,65 @@ private:
 };
 
 } // namespace
+
+QByteArray decodificaGrafico(const QByteArray &dados, int total, int porLinha)
+{
+    constexpr int kMaximoBytes = 4 << 20;   // a wrong count draws nothing rather than exhausting memory
+    if (total <= 0 || porLinha <= 0 || total > kMaximoBytes || total % porLinha != 0)
+        return {};
+    const QByteArray d = dados.trimmed();
+    QByteArray out;
+    if (d.startsWith(":Z64:") || d.startsWith(":B64:")) {
+        const qsizetype fim = d.indexOf(':', 5);
+        const QByteArray bruto = QByteArray::fromBase64(d.mid(5, fim < 0 ? -1 : fim - 5));
+        if (d.startsWith(":B64:")) {
+            out = bruto;
+        } else {
+            QByteArray comTamanho(4, '\0');   // qUncompress wants the size first, big-endian
+            comTamanho[0] = char(total >> 24);
+            comTamanho[1] = char(total >> 16);
+            comTamanho[2] = char(total >> 8);
+            comTamanho[3] = char(total);
+            out = qUncompress(comTamanho + bruto);
+        }
+        return out.size() == total ? out : QByteArray();
+    }
+    const qsizetype hexaLinha = qsizetype(porLinha) * 2;
+    QByteArray linha, anterior;
+    int repeticao = 0;
+    auto fechaLinhas = [&] {
+        while (linha.size() >= hexaLinha && out.size() < total) {
+            anterior = linha.left(hexaLinha);
+            out += QByteArray::fromHex(anterior);
+            linha.remove(0, hexaLinha);
+        }
+    };
+    for (char ch : d) {
+        if (out.size() >= total)
+            break;
+        if (ch >= 'G' && ch <= 'Y') {
+            repeticao += ch - 'G' + 1;
+        } else if (ch >= 'g' && ch <= 'z') {
+            repeticao += (ch - 'g' + 1) * 20;
+        } else if (std::isxdigit(static_cast<unsigned char>(ch))) {
+            linha.append(QByteArray(std::clamp<qsizetype>(repeticao, 1, qsizetype(total) * 2), ch));
+            repeticao = 0;
+        } else if (ch == ',' || ch == '!') {   // the rest of the row white, or black
+            linha.append(QByteArray(std::max<qsizetype>(0, hexaLinha - linha.size()), ch == ',' ? '0' : 'F'));
+        } else if (ch == ':' && linha.isEmpty()) {   // the row again
+            linha = anterior.isEmpty() ? QByteArray(hexaLinha, '0') : anterior;
+        } else {
+            continue;
+        }
+        fechaLinhas();
+    }
+    if (!linha.isEmpty() && out.size() < total) {   // a last row cut short is white to its end
+        linha.append(QByteArray(hexaLinha - linha.size(), '0'));
+        fechaLinhas();
+    }
+    out.append(QByteArray(std::max<qsizetype>(0, total - out.size()), '\0'));
+    return out;
+}
 
 Trabalho interpretar(const QByteArray &job, const Opcoes &opcoes)
 {

@@ -211,6 +211,27 @@ public:
         m_p->restore();
     }
 
+    void operator()(const Grafico &g)
+    {
+        const QSizeF caixa(g.larguraBytes * 8.0 * g.ampliacaoX, double(g.linhas) * g.ampliacaoY);
+        QPointF origem = g.origem;
+        if (g.referencia == Referencia::LinhaBase)
+            origem.ry() -= caixa.height();
+        extensao = QRectF(origem, caixa);
+        if (!m_p)
+            return;
+        // Black dots over the label, or (reverse) white dots that invert what lies under them.
+        QImage pontos(reinterpret_cast<const uchar *>(g.bits.constData()), g.larguraBytes * 8, g.linhas,
+                      g.larguraBytes, QImage::Format_Mono);
+        pontos.setColorTable({g.reverso ? qRgb(0, 0, 0) : qRgba(255, 255, 255, 0),
+                              g.reverso ? qRgb(255, 255, 255) : qRgb(0, 0, 0)});
+        m_p->save();
+        m_p->setCompositionMode(g.reverso ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+        m_p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        m_p->drawImage(extensao, pontos.convertToFormat(g.reverso ? QImage::Format_RGB32 : QImage::Format_ARGB32));
+        m_p->restore();
+    }
+
 private:
     QPainter *m_p;
 };

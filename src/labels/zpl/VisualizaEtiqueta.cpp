@@ -48,6 +48,7 @@ void VisualizaEtiqueta::mostrar(const QByteArray &job)
     m_job = job;
     Opcoes o;
     o.dpi = m_dpi;
+    o.memoria = m_memoria;
     const Trabalho t = interpretar(job, o);
     m_imagens = pintar(t, m_dpi);
     m_desconhecidos->clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "labels/zpl/Zpl.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -21,6 +23,8 @@ public:
 
     void mostrar(const QByteArray &job);
     void defineDpi(int dpi);   // 203, 300 or 600: the resolution the job was written for
+    // Graphics a printer keeps between jobs (~DG); by default each job knows only its own.
+    void defineMemoria(MemoriaGraficos *memoria) { m_memoria = memoria; }
     int dpi() const { return m_dpi; }
 
     QByteArray job() const { return m_job; }
@@ -35,6 +39,7 @@ private:
 
     QByteArray m_job;
     int m_dpi = 203;
+    MemoriaGraficos *m_memoria = nullptr;
     QList<QImage> m_imagens;
     QScrollArea *m_area;
     QLabel *m_imagem;

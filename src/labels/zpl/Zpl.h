@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -82,7 +83,25 @@ struct CodigoBarras {
     bool reverso = false;
 };
 
-using Item = std::variant<Texto, Caixa, CodigoBarras>;
+// ^GF, or a graphic stored by ~DG and recalled by ^XG: rows of dots, most significant bit first.
+struct Grafico {
+    QPoint origem;
+    Referencia referencia = Referencia::Topo;
+    int larguraBytes = 0;            // bytes a row
+    int linhas = 0;
+    QByteArray bits;                 // linhas × larguraBytes; a set bit is a black dot
+    int ampliacaoX = 1, ampliacaoY = 1;   // ^XG magnification
+    bool reverso = false;
+    bool ponto(int x, int y) const
+    {
+        return (static_cast<unsigned char>(bits[qsizetype(y) * larguraBytes + x / 8]) >> (7 - x % 8)) & 1;
+    }
+};
+
+using Item = std::variant<Texto, Caixa, CodigoBarras, Grafico>;
+
+// Graphics the printer keeps between jobs (~DG), by name ("R:LOGO.GRF").
+using MemoriaGraficos = QHash<QString, Grafico>;
 
 struct Etiqueta {
     QSize tamanho;                   // dots: ^PW × ^LL, else the default label (see interpretar)
@@ -110,7 +129,12 @@ public:
 struct Opcoes {
     int dpi = 203;                   // 203, 300 or 600: default label size and QR module size
     const MedidaTexto *medida = nullptr;   // null: the painter's fonts (needs a QGuiApplication)
+    MemoriaGraficos *memoria = nullptr;    // the printer's stored graphics across jobs (null: this job's only)
 };
+
+// ^GF/~DG data: ASCII hex with the printer's compression (G–Y, g–z counts, "," "!" ":"), or
+// ":Z64:"/":B64:" encoded; `total` bytes in rows of `porLinha`. Empty when it does not decode.
+QByteArray decodificaGrafico(const QByteArray &dados, int total, int porLinha);
 
 // Reads a job as the printer receives it: any number of ^XA…^XZ labels, bytes in the
 // character set each label selects (^CI).

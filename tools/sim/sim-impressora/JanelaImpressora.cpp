@@ -13,7 +13,7 @@
 
 namespace korva::sim {
 
-JanelaImpressora::JanelaImpressora(Impressora &impressora, int dpi, QWidget *parent)
+JanelaImpressora::JanelaImpressora(Impressora &impressora, int dpi, zpl::MemoriaGraficos *memoria, QWidget *parent)
     : QWidget(parent), m_impressora(impressora)
 {
     setWindowTitle(QStringLiteral("Impressora de etiquetas (simulador)"));
@@ -47,6 +47,7 @@ JanelaImpressora::JanelaImpressora(Impressora &impressora, int dpi, QWidget *par
     m_lista->setObjectName(QStringLiteral("ListaTrabalhos"));
     m_visualiza = new zpl::VisualizaEtiqueta(divisor);
     m_visualiza->defineDpi(dpi);
+    m_visualiza->defineMemoria(memoria);
     divisor->addWidget(m_lista);
     divisor->addWidget(m_visualiza);
     divisor->setStretchFactor(1, 3);

@@ -2,6 +2,8 @@
 
 #include "Impressora.h"
 
+#include "labels/zpl/Zpl.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -18,7 +20,7 @@ namespace korva::sim {
 class JanelaImpressora : public QWidget {
     Q_OBJECT
 public:
-    JanelaImpressora(Impressora &impressora, int dpi, QWidget *parent = nullptr);
+    JanelaImpressora(Impressora &impressora, int dpi, zpl::MemoriaGraficos *memoria, QWidget *parent = nullptr);
 
 private:
     void adiciona(const Recebido &r);

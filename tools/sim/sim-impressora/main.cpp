@@ -183,12 +183,16 @@ int main(int argc, char **argv)
     }
 
     QObject::connect(&impressora, &Impressora::modoMudou, [](Modo m) { diz(QStringLiteral("modo %1").arg(nomeModo(m))); });
+    korva::zpl::MemoriaGraficos memoria;   // ~DG graphics stay in the printer from job to job
     QObject::connect(&impressora, &Impressora::trabalhoRecebido, [&](const Recebido &r) {
         diz(QStringLiteral("trabalho %1 %2 %3 %4 bytes %5")
                 .arg(r.arquivo, r.origem, r.de).arg(r.bytes.size())
                 .arg(r.completo ? QStringLiteral("completo") : QStringLiteral("interrompido")));
         if (!pastaPng.isEmpty()) {
-            const QList<QImage> imagens = korva::zpl::pintarJob(r.bytes, resolucao);
+            korva::zpl::Opcoes o;
+            o.dpi = resolucao;
+            o.memoria = &memoria;
+            const QList<QImage> imagens = korva::zpl::pintar(korva::zpl::interpretar(r.bytes, o), resolucao);
             for (qsizetype i = 0; i < imagens.size(); ++i)
                 imagens[i].save(QDir(pastaPng).filePath(QStringLiteral("%1-%2.png")
                                                             .arg(r.sequencia, 6, 10, QLatin1Char('0')).arg(i + 1)));
@@ -206,7 +210,7 @@ int main(int argc, char **argv)
 
     std::unique_ptr<JanelaImpressora> w;
     if (janela) {
-        w = std::make_unique<JanelaImpressora>(impressora, resolucao);
+        w = std::make_unique<JanelaImpressora>(impressora, resolucao, &memoria);
         w->show();
     }
     diz(QStringLiteral("pronta"));
