@@ -92,10 +92,6 @@ struct Grafico {
     QByteArray bits;                 // linhas × larguraBytes; a set bit is a black dot
     int ampliacaoX = 1, ampliacaoY = 1;   // ^XG magnification
     bool reverso = false;
-    bool ponto(int x, int y) const
-    {
-        return (static_cast<unsigned char>(bits[qsizetype(y) * larguraBytes + x / 8]) >> (7 - x % 8)) & 1;
-    }
 };
 
 using Item = std::variant<Texto, Caixa, CodigoBarras, Grafico>;
