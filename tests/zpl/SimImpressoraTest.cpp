@@ -158,6 +158,10 @@ TEST_F(SimImpressora, TrabalhoPorTcpGuardadoByteAByteComOrigemEHora)
     const int fd = conecta();
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(escreveTudo(fd, job));
+    // The printer closes its side once the sender has: a sender can tell the job was taken.
+    ::shutdown(fd, SHUT_WR);
+    char c;
+    EXPECT_EQ(::recv(fd, &c, 1, 0), 0);
     ::close(fd);
     EXPECT_TRUE(trabalhoSeguinte().endsWith(QStringLiteral("%1 bytes completo").arg(job.size())));
     EXPECT_EQ(bytesDoTrabalho(1), job);
