@@ -169,6 +169,9 @@ struct RotinaLeitura::Impl {
     QString numeroLote;
     double itemLeitura = 0;
     double idInserido = 0;
+    // A box of a label-less product registered by a weighing (RegistraCaixaSemEtiqueta).
+    bool semEtiqueta = false;
+    double idGravado = 0;   // the link the last registration wrote
 
     QVariant caixa(const char *c) const { return EstadoDetalhe::campo(qCaixa, QString::fromLatin1(c)); }
     QVariant produto(const char *c) const { return EstadoDetalhe::campo(qProduto, QString::fromLatin1(c)); }
@@ -295,7 +298,7 @@ void RotinaLeitura::ProcessaLeituraCaixa()
     r.produtoTroca = 0;
     r.caixaAchada = false;
     r.pesoExpedidoPendente.reset();
-    r.idInserido = 0;
+    r.idInserido = r.idGravado = 0;
     r.itemLeitura = 0;
     r.qProduto.close();
     e.gravou = false;
@@ -564,6 +567,9 @@ void RotinaLeitura::Impl::verificaPesoEDatas()
             peso = (expedido <= 0 || e.vComposicaoCapote) ? db::nz(caixa("PESO")) : expedido;
             if (pesoExpedidoPendente)
                 peso = *pesoExpedidoPendente;
+            // With cold shrink a tendal carcass box (no 'R' in its number) weighs what the scale says.
+            else if (e.utiliza_quebra_frio == 1 && e.origemOp == QLatin1String("T") && !numeroCaixa.contains(QLatin1Char('R')))
+                peso = tela.pesoEstabilizado();
         } else {
             peso = produtoSemEtiqueta ? tela.pesoEstabilizado() : 0;
         }
@@ -777,12 +783,15 @@ void RotinaLeitura::Impl::verificaCriterios()
     const bool produzidoHoje = dataProducao == hoje;
     const bool permiteHoje = db::nz(itemLido("PERMITE_CARREGAR_PRODUCAO_DIA")) == 1;
     const bool manualTerceiro = e.ProdutoTerceiroManual != 0;
-    // 34. Only for items without a production table.
-    if (itemLido("ID_TABELA_PCP").isNull()) {
+    // 34. Only for items without a production table (a weighed label-less box: the minimum
+    // weight for every item).
+    if (semEtiqueta || itemLido("ID_TABELA_PCP").isNull()) {
         const double minimo = db::nz(itemLido("PESO_MINIMO_EXPEDICAO"));
         if (minimo > 0 && gramas(peso) < gramas(minimo))
             rejeita(QStringLiteral("Peso(%1) inferior ao Peso Mínimo(%2) especificado no Pedido!").arg(numero(peso, 3), numero(minimo, 3)),
                     25, true);
+    }
+    if (itemLido("ID_TABELA_PCP").isNull()) {
         const QDate validadeItem = itemLido("DATA_VALIDADE").toDate();
         if (validadeItem.isValid() && validadeItem > dataProducao)
             rejeita(QStringLiteral("Data de Produção(%1) da Etiqueta não permitida !Foi fixado no Pedido datas à partir de %2")
@@ -830,7 +839,9 @@ void RotinaLeitura::Impl::verificaCriterios()
             }
         }
     }
-    // 35. Today's production.
+    // 35. Today's production (a box weighed now is today's: not asked of it).
+    if (semEtiqueta)
+        return;
     if (!permiteHoje && produzidoHoje && !manualTerceiro)
         rejeita(QStringLiteral("Não carregar produtos produzidos hoje !"), 28);
     if (db::nz(produto("VALIDA_PRODUCAO_EXPEDICAO")) == 1 && dataProducao > hoje)
@@ -959,12 +970,12 @@ void RotinaLeitura::Impl::decide()
         fim(false);
     }
 
-    // 37.3 (a) A fixed expiry date of the item.
+    // 37.3 (a) A fixed expiry date of the item (a weighed label-less box: neither this nor (b)).
     const QDate validadeItem = itemLido("DATA_VALIDADE").toDate();
-    if (validadeItem.isValid() && validadeItem > dataProducao)
+    if (!semEtiqueta && validadeItem.isValid() && validadeItem > dataProducao)
         rejeita(QStringLiteral("Data produção deve ser igual ou maior que %1 !").arg(validadeItem.toString(QStringLiteral("dd/MM/yyyy"))), 20);
     // (b) Load capacity.
-    if (e.contexto().utilizaValidacaoCapacidadeCarga) {
+    if (!semEtiqueta && e.contexto().utilizaValidacaoCapacidadeCarga) {
         if (!e.AbreDadosVeiculo() || EstadoDetalhe::campo(e.Q_DadosVeiculo, QStringLiteral("ID_PESAGEM")).isNull())
             rejeita(QStringLiteral("ATENÇÃO! Pesagem Balanção não foi informado no Romaneio !\rPor favor verifique."), 28, true);
         if (db::nz(EstadoDetalhe::campo(e.Q_DadosVeiculo, QStringLiteral("TARA_KG"))) == 0)
@@ -1099,7 +1110,15 @@ bool RotinaLeitura::Impl::registra(bool aceita, bool encerra)
 void RotinaLeitura::Impl::registraNoBanco(bool aceita, bool encerra)
 {
     const bool pesagemMultipla = e.pesandoGancheira || e.multiplas_etiquetas || e.vLendoPalletTendal
-                                 || e.vExpedidoPesandoCapoteSemEtiqueta;
+                                 || e.vExpedidoPesandoCapoteSemEtiqueta || (semEtiqueta && e.vComposicaoCapote);
+    // A box without a warehouse of its own ships from the production line's warehouse in scale mode.
+    double almoxLink = almoxarifado;
+    if (almoxLink <= 0 && tela.modoBalanca() && tela.linhaProducao() != 0) {
+        db::Query q(e.conexao(), QStringLiteral(
+            "SELECT /*PRG #7843*/ CODIGO_ALMOXARIFADO FROM KORVA_PCP.LINHA_PRODUCAO WHERE ID_LINHA_PRODUCAO = :LINHA"));
+        q.bind(QStringLiteral("LINHA"), tela.linhaProducao()).open();
+        almoxLink = q.isEmpty() ? 0 : q.number(QStringLiteral("CODIGO_ALMOXARIFADO"));
+    }
     double quantidade = 1;
     if (!caixaAchada)
         quantidade = std::max(1.0, e.xquantidade);
@@ -1116,7 +1135,7 @@ void RotinaLeitura::Impl::registraNoBanco(bool aceita, bool encerra)
     qRegistra.bind(QStringLiteral("DATA_PRODUCAO"), dataProducao.isValid() ? QVariant(QDateTime(dataProducao, QTime(0, 0))) : QVariant());
     qRegistra.bind(QStringLiteral("PRODUTO"), trocaProduto ? produtoTroca : (sequencialProduto > 0 ? QVariant(sequencialProduto) : QVariant()));
     qRegistra.bind(QStringLiteral("QUANTIDADE"), quantidade);
-    qRegistra.bind(QStringLiteral("ALMOX"), almoxarifado > 0 ? QVariant(almoxarifado) : QVariant());
+    qRegistra.bind(QStringLiteral("ALMOX"), almoxLink > 0 ? QVariant(almoxLink) : QVariant());
     qRegistra.bind(QStringLiteral("IMPORTADO"), e.ArquivoImportacao ? 1 : 0);
     qRegistra.bind(QStringLiteral("TERMINAL"), e.nomeTerminal);
     qRegistra.bind(QStringLiteral("CAPOTE"), QVariant());
@@ -1131,6 +1150,7 @@ void RotinaLeitura::Impl::registraNoBanco(bool aceita, bool encerra)
     qRegistra.bind(QStringLiteral("PALLET"), caixaAchada ? caixa("PALLET_DESMONTAR") : QVariant());
     qRegistra.open();
     idInserido = aceita ? qRegistra.number(QStringLiteral("ID")) : 0;
+    idGravado = idInserido;
 }
 
 void RotinaLeitura::Impl::aposRegistro(bool aceita)
@@ -1148,8 +1168,8 @@ void RotinaLeitura::Impl::aposRegistro(bool aceita)
     const double pedido = db::nz(e.pedido(QStringLiteral("SEQUENCIAL_PEDIDO")));
     if (e.contexto().utilizaValidacaoCapacidadeCarga)
         tela.atualizaVeiculo();
-    // 41.
-    if (tela.imprimeEtiquetaCliente())
+    // 41. (The weighing of a label-less box prints its own customer label.)
+    if (!semEtiqueta && tela.imprimeEtiquetaCliente())
         FuncaoIndisponivel(QStringLiteral("impressão da etiqueta do cliente"));
     tela.atualizaAposLeitura(pedido, itemLeitura);
     e.CodigoComposicao.clear();
@@ -1404,6 +1424,63 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
     }
     ProcessaLeituraCaixa();
     tela.limpaCodigo();
+}
+
+// ---- A weighed box of a product without labels ----------------------------------------------
+
+double RotinaLeitura::idLinkGravado() const
+{
+    return d->idGravado;
+}
+
+bool RotinaLeitura::RegistraCaixaSemEtiqueta(const CaixaSemEtiqueta &caixa)
+{
+    Impl &r = *d;
+    EstadoDetalhe &e = r.e;
+    struct Modo {
+        Impl &r;
+        explicit Modo(Impl &r) : r(r) { r.semEtiqueta = true; }
+        ~Modo() { r.semEtiqueta = false; }
+    } modo(r);
+    r.trocaProduto = false;
+    r.produtoTroca = 0;
+    r.caixaAchada = false;
+    r.pesoExpedidoPendente.reset();
+    r.idInserido = r.idGravado = 0;
+    r.qCaixa.close();
+    r.qProduto.close();
+    r.numeroCaixa = caixa.numeroCaixa;
+    r.codigoProduto = caixa.codigoProduto;
+    r.peso = caixa.pesoLiquido;
+    r.pesoBrutoLE = caixa.pesoBruto;
+    r.dataProducao = caixa.dataProducao;
+    r.almoxarifado = caixa.almoxarifado;
+    r.numeroLote.clear();
+    e.xquantidade = caixa.pecas;
+    e.gravou = false;
+    try {
+        if (!r.abreProduto(r.codigoProduto))
+            r.rejeita(QStringLiteral("Código do produto inválido !"), 28);
+        r.sequencialProduto = db::nz(r.produto("SEQUENCIAL_PRODUTO"));
+        r.diasValidade = db::nz(r.produto("DIAS_VALIDADE"));
+        r.dataValidade = r.dataProducao.addDays(qint64(r.diasValidade));
+        const bool composicao = db::nz(e.item(QStringLiteral("COMPOSICAO"))) == 1;
+        if (composicao) {
+            FuncaoIndisponivel(QStringLiteral("pesagem de itens de composição"));
+            r.termina();
+        }
+        // The order's item of the product (or of a product it substitutes).
+        r.itemLeitura = r.abreItem(0) ? r.qItem.number(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")) : 0;
+        if (r.itemLeitura == 0)
+            r.rejeita(QStringLiteral("O produto %1 - %2 não Pertence a este Pedido")
+                          .arg(inteiro(r.codigoProduto), r.produto("DESCRICAO").toString()),
+                      19, true);
+        r.verificaCriterios();
+        r.decide();
+    } catch (const FimLeitura &) {
+    }
+    e.gravou = e.gravou && r.idGravado != 0;
+    return r.idGravado != 0;
 }
 
 } // namespace korva::loadout

@@ -45,6 +45,9 @@ public:
     virtual bool imprimeEtiquetaCliente() const = 0;
     // The substitute-product choice: code of the chosen product, 0 for none.
     virtual double escolheSubstituto(double sequencialProdutoItem) = 0;
+    // The production line chosen for scale mode (0 when none): its production warehouse takes
+    // the links of boxes without a warehouse of their own.
+    virtual double linhaProducao() const { return 0; }
 };
 
 // The box read of the detail screen: the two entry paths (the code field and the serial reader
@@ -77,6 +80,24 @@ public:
     bool SetaItemPedido(const QString &numeroCaixa);
     // A new query on the not cancelled boxes with the number CodBarra (trimmed); the caller owns it.
     std::unique_ptr<db::Query> LocalizaCodigoBarras();
+
+    // A box of a product without labels, produced by a weighing: the item of the product, the
+    // read's item checks (minimum weight, fixed expiry date, shipping criteria), its weight window
+    // and quantity decision (no expiry-date and load-capacity checks) and its registration, with
+    // the read's messages and outcomes. True when the link was written. Runs inside the
+    // weighing's transaction, which it marks refused on a refusal.
+    struct CaixaSemEtiqueta {
+        double codigoProduto = 0;
+        QString numeroCaixa;
+        QDate dataProducao;
+        double almoxarifado = 0;       // 0: the production line's production warehouse
+        double pecas = 1;
+        double pesoLiquido = 0;
+        double pesoBruto = 0;
+    };
+    bool RegistraCaixaSemEtiqueta(const CaixaSemEtiqueta &caixa);
+    // The id of the link the last registration wrote (0 when none).
+    double idLinkGravado() const;
 
 private:
     void entrada(const QString &texto, bool serial);

@@ -2,6 +2,9 @@
 
 #include "ContextoMensagemTela.h"
 #include "EtiquetaDetalhe.h"
+#include "pesagem/ConfirmaPesagem.h"
+#include "pesagem/PainelPesagem.h"
+#include "pesagem/RotinaPainelPesagem.h"
 
 #include "db/Connection.h"
 #include "devices/ComboBalanca.h"
@@ -19,6 +22,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -160,8 +164,20 @@ public:
             }
         return false;
     }
-    double pesoEstabilizado() const override { return 0; }
-    QDate dataProducaoCampo() const override { return {}; }
+    // The scale's fresh stabilised net (0 when the weight no longer serves).
+    double pesoEstabilizado() const override
+    {
+        return t.fontePesagem().pesoAtual() ? t.fontePesagem().peso_liquido_estabilizado() : 0;
+    }
+    QDate dataProducaoCampo() const override
+    {
+        const QDateEdit *campo = t.AdrockDateTimeEdit1;
+        return campo->isVisible() && campo->isEnabled() && t.pnlPesagem->isEnabled() ? campo->date() : QDate();
+    }
+    double linhaProducao() const override
+    {
+        return t.DBLookupLinhaProducao->currentIndex() < 0 ? 0 : db::nz(t.DBLookupLinhaProducao->currentData());
+    }
     bool imprimeEtiquetaCliente() const override
     {
         return t.cbImprimeEtiquetaCliente->isChecked() && !t.cbImprimeEtiquetaCliente->isHidden();
@@ -202,6 +218,46 @@ private:
     TF_ExpedicaoNovoDetalhe &t;
 };
 
+// What the weighing's confirmation asks of this screen.
+class TelaConfirmacaoDetalhe : public pesagem::TelaConfirmacao {
+public:
+    explicit TelaConfirmacaoDetalhe(TF_ExpedicaoNovoDetalhe &t) : t(t) {}
+    bool rastreabilidadeVisivel() const override { return !t.panel_rastreabilidade->isHidden(); }
+    bool leituraEtiqueta() const override { return t.cbLeituraEtiqueta->isChecked(); }
+    QString carcaca() const override { return t.Edit_Carcaca->text(); }
+    void limpaCarcaca() override
+    {
+        t.Edit_Carcaca->clear();
+        if (t.Edit_Carcaca->isVisible())
+            t.Edit_Carcaca->setFocus();
+    }
+    void recusaRastreabilidade() override { t.cbManual->setChecked(true); }
+    bool confirmaHabilitado() const override { return t.B_Confirma->isEnabled(); }
+    void desabilitaConfirma() override { t.B_Confirma->setEnabled(false); }
+    bool pesagemAutomatica() const override { return t.cbPesaAutomatico->isChecked(); }
+    bool composicaoVisivel() const override { return !t.GB_Composicao->isHidden(); }
+    void recarregaProduto() override
+    {
+        if (!t.GB_Composicao->isHidden())
+            t.CarregaProdutoComposicao();
+        else if (t.estado->linhaItem >= 0)
+            t.MostraProduto(t.estado->item(QStringLiteral("DESCRICAO_PRODUTO")).toString(),
+                            db::nz(t.estado->item(QStringLiteral("CODIGO_PRODUTO"))));
+    }
+    void focaCodigo() override
+    {
+        if (t.EditCodBarra->isVisible() && t.EditCodBarra->isEnabled())
+            t.EditCodBarra->setFocus();
+        else if (t.Edit_Carcaca->isVisible())
+            t.Edit_Carcaca->setFocus();
+    }
+    void atualizaItens(double manterItem) override { t.AtualizaItens(manterItem); }
+    void mostraRastreabilidade(bool visivel) override { t.panel_rastreabilidade->setVisible(visivel); }
+
+private:
+    TF_ExpedicaoNovoDetalhe &t;
+};
+
 TF_ExpedicaoNovoDetalhe::TF_ExpedicaoNovoDetalhe(const loads::ContextoExpedicao &contexto, QWidget *parent)
     : forms::TF_Single_Form(parent),
       estado(std::make_unique<EstadoDetalhe>(host::Database1(), contexto)),
@@ -216,10 +272,23 @@ TF_ExpedicaoNovoDetalhe::TF_ExpedicaoNovoDetalhe(const loads::ContextoExpedicao 
     m_contextoMensagem = std::make_unique<ContextoMensagemTela>(*this);
     m_telaLeitura = std::make_unique<TelaDetalhe>(*this);
     leitura = std::make_unique<RotinaLeitura>(*estado, *m_telaLeitura);
+    rotinaPesagem = std::make_unique<pesagem::RotinaPainelPesagem>(*estado, *m_telaLeitura, *painelPesagem);
+    m_telaConfirmacao = std::make_unique<TelaConfirmacaoDetalhe>(*this);
+    confirmacao = std::make_unique<pesagem::ConfirmaPesagem>(*estado, *leitura, *m_telaLeitura, *m_telaConfirmacao,
+                                                             *rotinaPesagem, *painelPesagem, *m_fontePesagem);
+}
+
+void TF_ExpedicaoNovoDetalhe::defineFontePesagem(pesagem::FontePesagem *fonte)
+{
+    m_fontePesagem = fonte ? fonte : &pesosManuais;
+    confirmacao = std::make_unique<pesagem::ConfirmaPesagem>(*estado, *leitura, *m_telaLeitura, *m_telaConfirmacao,
+                                                             *rotinaPesagem, *painelPesagem, *m_fontePesagem);
 }
 
 TF_ExpedicaoNovoDetalhe::~TF_ExpedicaoNovoDetalhe()
 {
+    confirmacao.reset();
+    rotinaPesagem.reset();
     leitura.reset();
     m_contextoMensagem.reset();
     FechaDispositivos();
@@ -357,16 +426,21 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
 
     pnlPesagem = controle<QWidget>(QStringLiteral("pnlPesagem"), area);
     auto *pesagem = new QGridLayout(pnlPesagem);
-    Label18 = rotulo(QStringLiteral("Label18"), QString(), pnlPesagem);
-    NumEdit3 = controle<QLineEdit>(QStringLiteral("NumEdit3"), pnlPesagem);
-    NumEdit4 = controle<QLineEdit>(QStringLiteral("NumEdit4"), pnlPesagem);
-    NumEdit2 = controle<QLineEdit>(QStringLiteral("NumEdit2"), pnlPesagem);
-    nedtFatorPesagem = controle<QLineEdit>(QStringLiteral("nedtFatorPesagem"), pnlPesagem);
-    nedtFatorPesagem->setText(QStringLiteral("1"));
-    chktarafixa = controle<QCheckBox>(QStringLiteral("chktarafixa"), pnlPesagem);
-    chktarafixa->setText(QStringLiteral("Fixar"));
-    cbImpressaoAutomatica = controle<QCheckBox>(QStringLiteral("cbImpressaoAutomatica"), pnlPesagem);
-    cbImpressaoAutomatica->setText(QStringLiteral("Impressão Automática"));
+    painelPesagem = new pesagem::PainelPesagem(estado->conexao(), estado->empresa(), pnlPesagem);
+    NumEdit1 = painelPesagem->NumEdit1;
+    NumEdit3 = painelPesagem->NumEdit3;
+    NumEdit4 = painelPesagem->NumEdit4;
+    NumEdit2 = painelPesagem->NumEdit2;
+    nedtFatorPesagem = painelPesagem->nedtFatorPesagem;
+    chktarafixa = painelPesagem->chktarafixa;
+    cbImprimeEtqAut = painelPesagem->cbImprimeEtqAut;
+    Label18 = painelPesagem->Label18;
+    Label23 = painelPesagem->Label23;
+    AdrockDateTimeEdit1 = painelPesagem->AdrockDateTimeEdit1;
+    lblLinhaProducao = painelPesagem->lblLinhaProducao;
+    DBLookupLinhaProducao = painelPesagem->DBLookupLinhaProducao;
+    lblBalanca = painelPesagem->lblBalanca;
+    cmbBalanca = painelPesagem->cmbBalanca;
     cbPesaAutomatico = controle<QCheckBox>(QStringLiteral("cbPesaAutomatico"), pnlPesagem);
     cbPesaAutomatico->setText(QStringLiteral("Pesagem Automática"));
     cbLeituraEtiqueta = controle<QCheckBox>(QStringLiteral("cbLeituraEtiqueta"), pnlPesagem);
@@ -376,33 +450,13 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
     swLiga = controle<QCheckBox>(QStringLiteral("swLiga"), pnlPesagem);
     swLiga->setText(QStringLiteral("Liga"));
     lblPesoConfirmado = rotulo(QStringLiteral("lblPesoConfirmado"), QStringLiteral("Peso Confirmado!"), pnlPesagem);
-    lblLinhaProducao = rotulo(QStringLiteral("lblLinhaProducao"), QStringLiteral("Linha de Produção"), pnlPesagem);
-    DBLookupLinhaProducao = controle<QComboBox>(QStringLiteral("DBLookupLinhaProducao"), pnlPesagem);
-    lblBalanca = rotulo(QStringLiteral("lblBalanca"), QStringLiteral("Balança"), pnlPesagem);
-    cmbBalanca = controle<QComboBox>(QStringLiteral("cmbBalanca"), pnlPesagem);
+    pesagem->addWidget(painelPesagem, 0, 0, 1, 6);
     int c = 0;
-    pesagem->addWidget(rotulo(QStringLiteral("lblProduto"), QStringLiteral("Produto"), pnlPesagem), 0, c);
-    pesagem->addWidget(NumEdit3, 0, ++c);
-    pesagem->addWidget(Label18, 0, ++c, 1, 3);
-    c = 0;
-    pesagem->addWidget(rotulo(QStringLiteral("lblPecas"), QStringLiteral("Peças"), pnlPesagem), 1, c);
-    pesagem->addWidget(NumEdit4, 1, ++c);
-    pesagem->addWidget(rotulo(QStringLiteral("lblTaraCampo"), QStringLiteral("Tara"), pnlPesagem), 1, ++c);
-    pesagem->addWidget(NumEdit2, 1, ++c);
-    pesagem->addWidget(chktarafixa, 1, ++c);
-    pesagem->addWidget(nedtFatorPesagem, 1, ++c);
-    c = 0;
-    pesagem->addWidget(cbImpressaoAutomatica, 2, c);
-    pesagem->addWidget(cbPesaAutomatico, 2, ++c);
-    pesagem->addWidget(cbLeituraEtiqueta, 2, ++c);
-    pesagem->addWidget(B_Desativar, 2, ++c);
-    pesagem->addWidget(swLiga, 2, ++c);
-    pesagem->addWidget(lblPesoConfirmado, 2, ++c);
-    c = 0;
-    pesagem->addWidget(lblLinhaProducao, 3, c);
-    pesagem->addWidget(DBLookupLinhaProducao, 3, ++c);
-    pesagem->addWidget(lblBalanca, 3, ++c);
-    pesagem->addWidget(cmbBalanca, 3, ++c);
+    pesagem->addWidget(cbPesaAutomatico, 1, c);
+    pesagem->addWidget(cbLeituraEtiqueta, 1, ++c);
+    pesagem->addWidget(B_Desativar, 1, ++c);
+    pesagem->addWidget(swLiga, 1, ++c);
+    pesagem->addWidget(lblPesoConfirmado, 1, ++c);
 
     panel_rastreabilidade = controle<QWidget>(QStringLiteral("panel_rastreabilidade"), area);
     auto *rastreio = new QHBoxLayout(panel_rastreabilidade);
@@ -489,7 +543,15 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
             guard([this](const QModelIndex &atual, const QModelIndex &) { SelecionaItem(atual.row()); }));
     connect(DBGridComposicao->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             guard([this](const QModelIndex &atual, const QModelIndex &) { estado->linhaComposicao = atual.row(); }));
-    connect(NumEdit3, &QLineEdit::editingFinished, this, guard([this] { NumEdit3Exit(); }));
+    connect(painelPesagem, &pesagem::PainelPesagem::produtoSaiu, this, guard([this] { NumEdit3Exit(); }));
+    connect(painelPesagem, &pesagem::PainelPesagem::loteSaiu, this, guard([this] { NumEdit1Exit(); }));
+    connect(painelPesagem, &pesagem::PainelPesagem::pecasSaiu, this, guard([this] { NumEdit4Exit(); }));
+    connect(painelPesagem, &pesagem::PainelPesagem::taraSaiu, this, guard([this] { NumEdit2Exit(); }));
+    connect(painelPesagem, &pesagem::PainelPesagem::fatorSaiu, this, guard([this] { nedtFatorPesagemExit(); }));
+    connect(rbEmbarqueBalanca, &QRadioButton::clicked, this, guard([this] { rbEmbarqueBalancaClick(); }));
+    connect(B_Confirma, &QToolButton::clicked, this, guard([this] { B_ConfirmaClick(); }));
+    connect(B_Encerra, &QToolButton::clicked, this, guard([this] { B_EncerraClick(); }));
+    connect(b_liberar_faturamento, &QToolButton::clicked, this, guard([this] { b_liberar_faturamentoClick(); }));
 }
 
 // Creation, once per opening.
@@ -654,9 +716,9 @@ void TF_ExpedicaoNovoDetalhe::FormShow()
     const bool clienteTemLayout = !e.pedido(QStringLiteral("LAYOUT_ETQ_CLIENTE_EXPEDICAO")).isNull();
     if (!modoBalanca()) {
         B_UltimaEtiqueta->setEnabled(false);
-        cbImpressaoAutomatica->hide();
-        cbImpressaoAutomatica->setEnabled(false);
-        cbImpressaoAutomatica->setChecked(false);
+        cbImprimeEtqAut->hide();
+        cbImprimeEtqAut->setEnabled(false);
+        cbImprimeEtqAut->setChecked(false);
         cbPesaAutomatico->hide();
         const bool etiquetaCliente = !layoutParametro.isNull() ? imprimeCliente != QLatin1String("N") : clienteTemLayout;
         B_EtiquetaCliente->setVisible(etiquetaCliente);
@@ -667,8 +729,8 @@ void TF_ExpedicaoNovoDetalhe::FormShow()
         DBLookupLinhaProducao->hide();
     } else {
         B_UltimaEtiqueta->setEnabled(true);
-        cbImpressaoAutomatica->show();
-        cbImpressaoAutomatica->setEnabled(false);
+        cbImprimeEtqAut->show();
+        cbImprimeEtqAut->setEnabled(false);
         cbPesaAutomatico->show();
         cbLeituraDePallets->hide();
         cbImprimeEtiquetaCliente->hide();
@@ -1053,12 +1115,9 @@ void TF_ExpedicaoNovoDetalhe::NumEdit3Exit()
             Label18->setText(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("DESCRICAO")).toString());
         e.xquantidade = numeroCampo(NumEdit4) > 0 ? numeroCampo(NumEdit4) : 1.0;
         e.DefineJanelaPeso(db::nz(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("PESO_BRUTO"))));
-        const bool taraFixa = numeroCampo(NumEdit2) != 0 && chktarafixa->isChecked();
-        if (!taraFixa) {
-            const double tara = db::nz(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("TARA")));
-            NumEdit2->setText(numero(tara, 3));
-            e.valorTara = tara * (numeroCampo(nedtFatorPesagem) > 0 ? numeroCampo(nedtFatorPesagem) : 1.0);
-        }
+        if (rotinaPesagem->TaraPodeSerCalculada())
+            rotinaPesagem->AplicarTaraProduto();
+        rotinaPesagem->ConfigurarImpressaoAutomatica(codigo);
     }
     // 4.
     e.DefineConfirmaPesoTendal(codigo);

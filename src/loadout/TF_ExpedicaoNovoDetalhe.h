@@ -2,6 +2,7 @@
 
 #include "EstadoDetalhe.h"
 #include "RotinaLeitura.h"
+#include "pesagem/FontePesagem.h"
 #include "devices/BalancasEstacao.h"
 #include "forms/TF_Single_Form.h"
 #include "loads/ContextoExpedicao.h"
@@ -11,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -26,6 +28,13 @@ class VisualizaEtiqueta;
 }
 
 namespace korva::loadout {
+
+namespace pesagem {
+class ConfirmaPesagem;
+class PainelPesagem;
+class RotinaPainelPesagem;
+class TelaConfirmacao;
+}
 
 // The detail screen of one load: where its boxes are read into its orders. It receives the
 // load, the company and the parameters from the load list when it is created; its state and
@@ -50,6 +59,23 @@ public:
 
     // Product selection: what leaving the product field runs.
     void NumEdit3Exit();
+
+    // Scale mode and the weighing panel (lot, pieces, tare and factor fields).
+    void rbEmbarqueBalancaClick();
+    void NumEdit1Exit();
+    void NumEdit4Exit();
+    void NumEdit2Exit();
+    void nedtFatorPesagemExit();
+    // The confirmation of a weighing (the button, F5, the automatic weighing): true when a box
+    // was linked and committed.
+    bool B_ConfirmaClick();
+    void B_EncerraClick();
+    void b_liberar_faturamentoClick();
+    // Where a confirmation takes the scale's weights from: the scale's state when one is wired
+    // in, else the weights set by hand (pesosManuais).
+    void defineFontePesagem(pesagem::FontePesagem *fonte);
+    pesagem::FontePesagem &fontePesagem() const { return *m_fontePesagem; }
+    pesagem::PesagemManual pesosManuais;
 
     // Routines the reading routines use.
     void GravaTransacao(bool valor) { estado->GravaTransacao(valor); }
@@ -111,8 +137,16 @@ public:
     QLabel *lblCapacidade, *lblCarregadoCarga, *lblRestanteCarga, *lblTara;
     QWidget *Panel5, *pnlPesagem, *panel_rastreabilidade, *pnlArquivoArmazem, *pnlLiberarFaturamento, *pnlEstorno;
     QLabel *lblCodBarra, *Label18, *lblPesoConfirmado, *lblLinhaProducao, *lblBalanca;
-    QLineEdit *EditCodBarra, *NumEdit3, *NumEdit4, *NumEdit2, *nedtFatorPesagem, *Edit_Carcaca;
-    QCheckBox *cbLeituraDePallets, *chktarafixa, *cbImprimeEtiquetaCliente, *cbImpressaoAutomatica, *cbPesaAutomatico;
+    QLineEdit *EditCodBarra, *NumEdit1, *NumEdit3, *NumEdit4, *NumEdit2, *nedtFatorPesagem, *Edit_Carcaca;
+    QLabel *Label23;
+    QDateEdit *AdrockDateTimeEdit1;
+    // The weighing panel's fields (the controls above that belong to it live in it), its
+    // routines and the confirmation.
+    pesagem::PainelPesagem *painelPesagem;
+    std::unique_ptr<pesagem::RotinaPainelPesagem> rotinaPesagem;
+    std::unique_ptr<pesagem::TelaConfirmacao> m_telaConfirmacao;
+    std::unique_ptr<pesagem::ConfirmaPesagem> confirmacao;
+    QCheckBox *cbLeituraDePallets, *chktarafixa, *cbImprimeEtiquetaCliente, *cbImprimeEtqAut, *cbPesaAutomatico;
     QCheckBox *cbLeituraEtiqueta, *cbManual, *swLiga;
     QRadioButton *rbEmbarqueLeitor, *rbEmbarqueBalanca;
     QComboBox *DBLookupLinhaProducao, *cmbBalanca;
@@ -129,6 +163,7 @@ public:
 
 protected:
     friend class TelaDetalhe;
+    friend class TelaConfirmacaoDetalhe;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
@@ -156,6 +191,7 @@ private:
     int m_totalizacoes = 0;     // refreshes of the load's totals, so a showing reads them once
     double m_itemPreferido = 0; // the item a refresh of the items keeps current when listed
     bool m_pedidoBloqueado = false;
+    pesagem::FontePesagem *m_fontePesagem = &pesosManuais;
     QSoundEffect *PlayerOK = nullptr, *PlayerPedido = nullptr;
     QByteArray m_ultimaEtiqueta;
     int m_dpiEtiqueta = 203;

@@ -1,0 +1,271 @@
+#include "PainelPesagem.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "forms/Guard.h"
+#include "forms/Operator.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korva::loadout::pesagem {
+
+namespace {
+
+template <typename W>
+W *controle(const QString &nome, QWidget *pai)
+{
+    auto *w = new W(pai);
+    w->setObjectName(nome);
+    return w;
+}
+
+QLabel *rotulo(const QString &nome, const QString &texto, QWidget *pai)
+{
+    auto *l = new QLabel(texto, pai);
+    l->setObjectName(nome);
+    return l;
+}
+
+QString texto(double v)
+{
+    QLocale l(QLocale::Portuguese, QLocale::Brazil);
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(v, 'f', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+PainelPesagem::PainelPesagem(db::Connection &db, int empresa, QWidget *parent)
+    : QWidget(parent), m_db(db), m_empresa(empresa)
+{
+    setObjectName(QStringLiteral("PainelPesagem"));
+    NumEdit1 = controle<QLineEdit>(QStringLiteral("NumEdit1"), this);
+    SpeedButton2 = controle<QToolButton>(QStringLiteral("SpeedButton2"), this);
+    AdrockDateTimeEdit1 = controle<QDateEdit>(QStringLiteral("AdrockDateTimeEdit1"), this);
+    AdrockDateTimeEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    AdrockDateTimeEdit1->setCalendarPopup(true);
+    NumEdit2 = controle<QLineEdit>(QStringLiteral("NumEdit2"), this);
+    nedtFatorPesagem = controle<QLineEdit>(QStringLiteral("nedtFatorPesagem"), this);
+    nedtFatorPesagem->setText(QStringLiteral("1"));
+    chktarafixa = controle<QCheckBox>(QStringLiteral("chktarafixa"), this);
+    chktarafixa->setText(QStringLiteral("Fixar"));
+    NumEdit3 = controle<QLineEdit>(QStringLiteral("NumEdit3"), this);
+    SpeedButton3 = controle<QToolButton>(QStringLiteral("SpeedButton3"), this);
+    Label18 = rotulo(QStringLiteral("Label18"), QString(), this);
+    NumEdit4 = controle<QLineEdit>(QStringLiteral("NumEdit4"), this);
+    NumEdit4->setText(QStringLiteral("1"));
+    Label23 = rotulo(QStringLiteral("Label23"), QStringLiteral("000,0"), this);
+    cbImprimeEtqAut = controle<QCheckBox>(QStringLiteral("cbImprimeEtqAut"), this);
+    cbImprimeEtqAut->setText(QStringLiteral("Imprimir Etiqueta"));
+    lblLinhaProducao = rotulo(QStringLiteral("lblLinhaProducao"), QStringLiteral("Linha"), this);
+    DBLookupLinhaProducao = controle<QComboBox>(QStringLiteral("DBLookupLinhaProducao"), this);
+    lblBalanca = rotulo(QStringLiteral("lblBalanca"), QStringLiteral("Balança"), this);
+    cmbBalanca = controle<QComboBox>(QStringLiteral("cmbBalanca"), this);
+    for (QToolButton *b : {SpeedButton2, SpeedButton3}) {
+        b->setText(QStringLiteral("..."));
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+
+    auto *g = new QGridLayout(this);
+    g->setContentsMargins(0, 0, 0, 0);
+    int c = 0;
+    g->addWidget(rotulo(QStringLiteral("lblLote"), QStringLiteral("Lote"), this), 0, c);
+    g->addWidget(NumEdit1, 0, ++c);
+    g->addWidget(SpeedButton2, 0, ++c);
+    g->addWidget(rotulo(QStringLiteral("lblProducao"), QStringLiteral("Produção"), this), 0, ++c);
+    g->addWidget(AdrockDateTimeEdit1, 0, ++c);
+    g->addWidget(rotulo(QStringLiteral("lblProduto"), QStringLiteral("Produto"), this), 0, ++c);
+    g->addWidget(NumEdit3, 0, ++c);
+    g->addWidget(SpeedButton3, 0, ++c);
+    g->addWidget(Label18, 0, ++c, 1, 3);
+    c = 0;
+    g->addWidget(rotulo(QStringLiteral("lblPecas"), QStringLiteral("Peças"), this), 1, c);
+    g->addWidget(NumEdit4, 1, ++c, 1, 2);
+    ++c;
+    g->addWidget(rotulo(QStringLiteral("lblTaraCampo"), QStringLiteral("Tara"), this), 1, ++c);
+    g->addWidget(NumEdit2, 1, ++c);
+    g->addWidget(rotulo(QStringLiteral("lblFatorTara"), QStringLiteral("Fator Tara"), this), 1, ++c);
+    g->addWidget(nedtFatorPesagem, 1, ++c);
+    g->addWidget(rotulo(QStringLiteral("lblFatorX"), QStringLiteral("x"), this), 1, ++c);
+    g->addWidget(chktarafixa, 1, ++c);
+    g->addWidget(rotulo(QStringLiteral("lblFiguraTara"), QStringLiteral("Tara"), this), 1, ++c);
+    g->addWidget(Label23, 1, ++c);
+    c = 0;
+    g->addWidget(cbImprimeEtqAut, 2, c, 1, 3);
+    c += 2;
+    g->addWidget(lblLinhaProducao, 2, ++c);
+    g->addWidget(DBLookupLinhaProducao, 2, ++c, 1, 2);
+    ++c;
+    g->addWidget(lblBalanca, 2, ++c);
+    g->addWidget(cmbBalanca, 2, ++c, 1, 2);
+
+    connect(NumEdit1, &QLineEdit::editingFinished, this, &PainelPesagem::loteSaiu);
+    connect(NumEdit3, &QLineEdit::editingFinished, this, &PainelPesagem::produtoSaiu);
+    connect(NumEdit4, &QLineEdit::editingFinished, this, &PainelPesagem::pecasSaiu);
+    connect(NumEdit2, &QLineEdit::editingFinished, this, &PainelPesagem::taraSaiu);
+    connect(nedtFatorPesagem, &QLineEdit::editingFinished, this, &PainelPesagem::fatorSaiu);
+    connect(SpeedButton2, &QToolButton::clicked, this, forms::guard([this] { SpeedButton2Click(); }));
+    connect(SpeedButton3, &QToolButton::clicked, this, forms::guard([this] { SpeedButton3Click(); }));
+    NumEdit1->installEventFilter(this);
+    NumEdit3->installEventFilter(this);
+}
+
+bool PainelPesagem::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (evento->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(evento)->key() == Qt::Key_F3) {
+        if (objeto == NumEdit1)
+            forms::guarded([this] { SpeedButton2Click(); });
+        else if (objeto == NumEdit3)
+            forms::guarded([this] { SpeedButton3Click(); });
+        return true;
+    }
+    return QWidget::eventFilter(objeto, evento);
+}
+
+double PainelPesagem::numero(const QLineEdit *campo)
+{
+    const QString t = campo->text().trimmed();
+    bool ok = false;
+    const double v = QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(t, &ok);
+    if (ok)
+        return v;
+    return QLocale::c().toDouble(t);
+}
+
+QVariant PainelPesagem::escolhe(const QString &titulo, const QString &sql, const QString &nomeLista)
+{
+    db::Query q(m_db, sql);
+    q.bind(QStringLiteral("CODIGO_EMPRESA"), m_empresa).open();
+    QDialog dlg(this);
+    dlg.setObjectName(nomeLista);
+    dlg.setWindowTitle(titulo);
+    auto *lista = new QTableWidget(q.rowCount(), q.columnCount(), &dlg);
+    lista->setObjectName(QStringLiteral("Lista"));
+    QStringList titulos;
+    for (int col = 0; col < q.columnCount(); ++col)
+        titulos << q.columnName(col);
+    lista->setHorizontalHeaderLabels(titulos);
+    lista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lista->verticalHeader()->hide();
+    int r = 0;
+    for (q.first(); !q.eof(); q.next(), ++r)
+        for (int col = 0; col < q.columnCount(); ++col) {
+            const QVariant v = q.value(col);
+            lista->setItem(r, col, new QTableWidgetItem(v.typeId() == QMetaType::Double ? texto(v.toDouble()) : v.toString()));
+        }
+    if (r > 0)
+        lista->selectRow(0);
+    auto *botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    connect(botoes, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    connect(lista, &QTableWidget::cellDoubleClicked, &dlg, &QDialog::accept);
+    auto *v = new QVBoxLayout(&dlg);
+    v->addWidget(lista);
+    v->addWidget(botoes);
+    if (forms::Operator::current().execModal(&dlg) != QDialog::Accepted || lista->currentRow() < 0)
+        return {};
+    return lista->item(lista->currentRow(), 0)->text();
+}
+
+void PainelPesagem::SpeedButton2Click()
+{
+    const QVariant lote = escolhe(QStringLiteral("Lotes"),
+                                  QStringLiteral("SELECT /*PRG #7843*/ pl.NUMERO_LOTE AS \"Número do Lote\", "
+                                                 "       pl.DESCRICAO AS \"Descrição\" FROM KORVA_PCP.PARAMETRO_LOTE pl "
+                                                 " WHERE pl.CODIGO_EMPRESA = :CODIGO_EMPRESA AND pl.NUMERO_LOTE IS NOT NULL "
+                                                 " ORDER BY pl.NUMERO_LOTE"),
+                                  QStringLiteral("F_PesquisaLote"));
+    if (!lote.isValid())
+        return;
+    NumEdit1->setText(lote.toString());
+    emit loteSaiu();
+}
+
+void PainelPesagem::SpeedButton3Click()
+{
+    const QVariant produto = escolhe(QStringLiteral("Produtos"),
+                                     QStringLiteral("SELECT /*PRG #7843*/ pr.CODIGO_PRODUTO AS \"Produto\", "
+                                                    "       pr.DESCRICAO AS \"Descrição\" FROM KORVA_VEN.PRODUTO pr "
+                                                    " WHERE coalesce(pr.ATIVO, 1) = 1 AND CAST(:CODIGO_EMPRESA AS integer) IS NOT NULL "
+                                                    " ORDER BY pr.DESCRICAO"),
+                                     QStringLiteral("F_PesquisaProduto"));
+    if (!produto.isValid())
+        return;
+    NumEdit3->setText(produto.toString());
+    emit produtoSaiu();
+}
+
+double PainelPesagem::lote() const { return numero(NumEdit1); }
+void PainelPesagem::defineLote(double lote) { NumEdit1->setText(texto(lote)); }
+void PainelPesagem::focaLote()
+{
+    if (NumEdit1->isVisible() && NumEdit1->isEnabled())
+        NumEdit1->setFocus();
+}
+double PainelPesagem::produto() const { return numero(NumEdit3); }
+void PainelPesagem::focaProduto()
+{
+    if (NumEdit3->isVisible() && NumEdit3->isEnabled())
+        NumEdit3->setFocus();
+}
+double PainelPesagem::pecas() const { return numero(NumEdit4); }
+void PainelPesagem::definePecas(double pecas) { NumEdit4->setText(texto(pecas)); }
+double PainelPesagem::tara() const { return numero(NumEdit2); }
+void PainelPesagem::defineTara(double tara)
+{
+    QLocale l(QLocale::Portuguese, QLocale::Brazil);
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    NumEdit2->setText(l.toString(tara, 'f', 3));
+}
+double PainelPesagem::fator() const { return numero(nedtFatorPesagem); }
+void PainelPesagem::defineFator(double fator) { nedtFatorPesagem->setText(texto(fator)); }
+void PainelPesagem::focaFator()
+{
+    if (nedtFatorPesagem->isVisible() && nedtFatorPesagem->isEnabled())
+        nedtFatorPesagem->setFocus();
+}
+bool PainelPesagem::taraFixa() const { return chktarafixa->isChecked(); }
+bool PainelPesagem::taraEditavel() const
+{
+    return NumEdit2->isEnabled() && NumEdit2->focusPolicy() != Qt::NoFocus && !NumEdit2->isHidden();
+}
+void PainelPesagem::defineFiguraTara(const QString &t) { Label23->setText(t); }
+QDate PainelPesagem::dataProducao() const { return AdrockDateTimeEdit1->date(); }
+void PainelPesagem::defineDataProducao(const QDate &data) { AdrockDateTimeEdit1->setDate(data); }
+bool PainelPesagem::dataProducaoVisivel() const { return !AdrockDateTimeEdit1->isHidden(); }
+void PainelPesagem::focaDataProducao()
+{
+    AdrockDateTimeEdit1->setSelectedSection(QDateTimeEdit::DaySection);
+    if (AdrockDateTimeEdit1->isVisible() && AdrockDateTimeEdit1->isEnabled())
+        AdrockDateTimeEdit1->setFocus();
+}
+bool PainelPesagem::impressaoAutomatica() const { return cbImprimeEtqAut->isChecked(); }
+void PainelPesagem::defineImpressaoAutomatica(bool habilitada, bool marcada, bool visivel)
+{
+    cbImprimeEtqAut->setEnabled(habilitada);
+    cbImprimeEtqAut->setChecked(marcada);
+    cbImprimeEtqAut->setVisible(visivel);
+}
+void PainelPesagem::habilitaImpressaoAutomatica(bool habilitada) { cbImprimeEtqAut->setEnabled(habilitada); }
+void PainelPesagem::habilitaCampos(bool habilitados)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{NumEdit1, SpeedButton2, AdrockDateTimeEdit1, NumEdit2, NumEdit3,
+                                                       SpeedButton3, NumEdit4, Label18, Label23, nedtFatorPesagem})
+        w->setEnabled(habilitados);
+}
+
+} // namespace korva::loadout::pesagem
