@@ -163,6 +163,17 @@ TEST_F(PesagemTest, RefusalsComeInOrderAndWriteNothing)
              tela.state().AbreParametros();
          },
          QStringLiteral("Informe o Tipo de Movimento de Estorno de Entrada no Cadastro de Parâmetros de Produção!!"), 12},
+        {"layout de quarteio inativo",
+         [this](Tela &tela) {
+             this->planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO) VALUES (990001, "
+                                             "'Quarteio', 0) ON CONFLICT DO NOTHING"));
+             this->planta.sql(QStringLiteral("UPDATE KORVA_PCP.PARAMETROS SET LAYOUT_QUARTEIO = 990001 WHERE CODIGO_EMPRESA = $1"),
+                              {this->empresa});
+             tela.state().AbreParametros();
+         },
+         QStringLiteral("Layout (990001) parametrizado nos Parâmetros de Produção, encontrasse \"Inativo\", alterar o Layout no "
+                        "cadastro de Parâmetros de Produção!"),
+         10},
         {"tara diferente do produto", [](Tela &tela) { tela.NumEdit2->setText(QStringLiteral("1,5")); },
          QStringLiteral("Atenção! A Tara informada para o Produto esta incorreta! A Tara correta é: 1"), 18},
     };
@@ -179,8 +190,8 @@ TEST_F(PesagemTest, RefusalsComeInOrderAndWriteNothing)
         EXPECT_TRUE(tela->state().CodBarra.isEmpty()) << c.nome;
         EXPECT_TRUE(tela->state().pesagemAtiva) << c.nome;
         // back to how it was, for the next case
-        planta.sql(QStringLiteral("UPDATE KORVA_PCP.PARAMETROS SET PRODUCAO = 'PRD', ESTORNO_ENTRADA = 'EEN' WHERE CODIGO_EMPRESA = $1"),
-                   {empresa});
+        planta.sql(QStringLiteral("UPDATE KORVA_PCP.PARAMETROS SET PRODUCAO = 'PRD', ESTORNO_ENTRADA = 'EEN', LAYOUT_QUARTEIO = NULL "
+                                  "WHERE CODIGO_EMPRESA = $1"), {empresa});
         planta.sql(QStringLiteral("UPDATE KORVA_PCP.LINHA_PRODUCAO SET ID_ENDERECO_ALMOXARIFADO = $1 WHERE ID_LINHA_PRODUCAO = $2"),
                    {endereco, linha});
         planta.sql(QStringLiteral("UPDATE KORVA_VEN.PEDIDO SET SITUACAO_SEFAZ_EXPEDICAO = NULL, SITUACAO_SEFAZ_REMESSA = NULL, "
@@ -206,6 +217,24 @@ TEST_F(PesagemTest, VersionTwoAsksForTheCodeFirst)
     EXPECT_EQ(mensagens(op).back().text, QStringLiteral("Informe o Código de Barras!"));
     EXPECT_EQ(mensagens(op).back().size, 28);
     nadaGravado("versao 2");
+}
+
+// With traceability labels the weighing needs the carcass label; the carcass reads are a later
+// version's: said so, and nothing written.
+TEST_F(PesagemTest, TraceabilityWeighingNeedsTheCarcassLabel)
+{
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PARAMETROS SET UTILIZA_ETIQUETA_RAST = 1 WHERE CODIGO_EMPRESA = $1"), {empresa});
+    ScriptedOperator op;
+    auto tela = abreBalanca();
+    ASSERT_FALSE(tela->panel_rastreabilidade->isHidden());
+    EXPECT_FALSE(confirma(*tela, 21));
+    ASSERT_FALSE(mensagens(op).empty());
+    EXPECT_EQ(mensagens(op).back().text, QStringLiteral("Informe o Código de Barras!"));
+    EXPECT_EQ(mensagens(op).back().size, 28);
+    tela->Edit_Carcaca->setText(QStringLiteral("R0000123"));
+    EXPECT_FALSE(confirma(*tela, 21));
+    EXPECT_TRUE(mensagens(op).back().text.startsWith(QStringLiteral("Função ainda não disponível")));
+    nadaGravado("rastreabilidade");
 }
 
 // The tare of the panel: pieces count whole, the product's tare is checked to the cent, a factor
