@@ -288,6 +288,8 @@ bool ConfirmaPesagem::B_ConfirmaClick()
         throw;
     }
     encerra();
+    // Whether it saved, as the screen's state tells it to the automatic weighing.
+    e.gravou = gravou;
     return gravou;
 }
 
