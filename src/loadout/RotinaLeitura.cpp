@@ -567,8 +567,10 @@ void RotinaLeitura::Impl::verificaPesoEDatas()
             peso = (expedido <= 0 || e.vComposicaoCapote) ? db::nz(caixa("PESO")) : expedido;
             if (pesoExpedidoPendente)
                 peso = *pesoExpedidoPendente;
-            // With cold shrink a tendal carcass box (no 'R' in its number) weighs what the scale says.
-            else if (e.utiliza_quebra_frio == 1 && e.origemOp == QLatin1String("T") && !numeroCaixa.contains(QLatin1Char('R')))
+            // With cold shrink a tendal carcass box (no 'R' in its number) weighed at the dock
+            // weighs what the scale says.
+            else if (e.utiliza_quebra_frio == 1 && tela.modoBalanca() && e.origemOp == QLatin1String("T")
+                     && !numeroCaixa.contains(QLatin1Char('R')))
                 peso = tela.pesoEstabilizado();
         } else {
             peso = produtoSemEtiqueta ? tela.pesoEstabilizado() : 0;
