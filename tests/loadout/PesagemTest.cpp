@@ -484,4 +484,25 @@ TEST_F(PesagemTest, LabelLessBoxFollowsTheOperatorsAnswer)
     }
 }
 
+// A label-less box is held to the item's minimum weight even when the item has a production
+// table (a read checks it only without one).
+TEST_F(PesagemTest, LabelLessBoxKeepsTheItemsMinimumWeight)
+{
+    int codigo = 0;
+    produtoSemEtiqueta(100, &codigo);
+    const int tabela = planta.proximo();
+    planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.TABELA_PCP (ID_TABELA_PCP, DESCRICAO) VALUES ($1, 'OP')"), {tabela});
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.ITEM_PEDIDO SET PESO_MINIMO_EXPEDICAO = 20.5, ID_TABELA_PCP = $1 "
+                              "WHERE SEQUENCIAL_ITEM_PEDIDO = $2"), {tabela, itemSemEtiqueta});
+    ScriptedOperator op;
+    auto tela = abreBalanca(codigo);
+    EXPECT_FALSE(confirma(*tela, 21.0));
+    ASSERT_FALSE(mensagens(op).empty());
+    EXPECT_EQ(mensagens(op).back().text, QStringLiteral("Peso(20,000) inferior ao Peso Mínimo(20,500) especificado no Pedido!"));
+    EXPECT_EQ(mensagens(op).back().size, 25);
+    nadaGravado("peso minimo");
+    EXPECT_TRUE(confirma(*tela, 21.5));
+    EXPECT_EQ(linksDoPedido(), 1);
+}
+
 } // namespace
