@@ -281,8 +281,7 @@ TF_ExpedicaoNovoDetalhe::TF_ExpedicaoNovoDetalhe(const loads::ContextoExpedicao 
 void TF_ExpedicaoNovoDetalhe::defineFontePesagem(pesagem::FontePesagem *fonte)
 {
     m_fontePesagem = fonte ? fonte : &pesosManuais;
-    confirmacao = std::make_unique<pesagem::ConfirmaPesagem>(*estado, *leitura, *m_telaLeitura, *m_telaConfirmacao,
-                                                             *rotinaPesagem, *painelPesagem, *m_fontePesagem);
+    confirmacao->defineFonte(*m_fontePesagem);
 }
 
 TF_ExpedicaoNovoDetalhe::~TF_ExpedicaoNovoDetalhe()

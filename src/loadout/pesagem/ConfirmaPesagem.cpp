@@ -112,7 +112,7 @@ std::vector<QString> RepartePeso(const QString &pesoLiquido, const std::vector<d
 
 ConfirmaPesagem::ConfirmaPesagem(EstadoDetalhe &estado, RotinaLeitura &leitura, TelaLeitura &telaLeitura, TelaConfirmacao &tela,
                                  RotinaPainelPesagem &painel, CamposPesagem &campos, FontePesagem &fonte)
-    : e(estado), leitura(leitura), telaLeitura(telaLeitura), tela(tela), painel(painel), c(campos), fonte(fonte)
+    : e(estado), leitura(leitura), telaLeitura(telaLeitura), tela(tela), painel(painel), c(campos), m_fonte(&fonte)
 {
 }
 
@@ -312,8 +312,8 @@ bool ConfirmaPesagem::confirma()
     const bool semEstabilizacao =
         db::nz(EstadoDetalhe::campo(e.Q_Parametro_Venda, QStringLiteral("DESAB_ESTABILIZACAO_PESAGEM"))) == 1
         && !tela.pesagemAutomatica();
-    const double bruto = fonte.peso_bruto_estabilizado();
-    const long long liquidoU = semEstabilizacao ? unidades(fonte.peso_liquido_estabilizado())
+    const double bruto = fonte().peso_bruto_estabilizado();
+    const long long liquidoU = semEstabilizacao ? unidades(fonte().peso_liquido_estabilizado())
                                                 : unidades(bruto) - unidades(e.valorTara);
     const QString liquido = textoUnidades(liquidoU);
     // 4. A code with the weighing: its box.
@@ -356,7 +356,7 @@ bool ConfirmaPesagem::confirma()
     e.imprimiuEtiqueta = false;
     e.xquantidade = c.pecas();
     painel.AtualizaTara();
-    fonte.pesoConsumido();
+    fonte().pesoConsumido();
     // 9. What the weighing must have.
     if (e.valorTara == 0)
         recusa(QStringLiteral("Informe a Tara !"), 28);
@@ -374,9 +374,9 @@ bool ConfirmaPesagem::confirma()
     if (c.pecas() == 0)
         recusa(QStringLiteral("Informe a quantidade !"), 28);
     // A weight no longer backed by the scale's frames is no weight.
-    if (bruto <= 0 || !fonte.pesoAtual())
+    if (bruto <= 0 || !fonte().pesoAtual())
         recusa(QStringLiteral("Informe o Peso da Balança !"), 26);
-    m_quadros = fonte.quadros();
+    m_quadros = fonte().quadros();
     // 10.
     etiqueta_lida = true;
     e.gerou_quarteio = false;
@@ -657,8 +657,8 @@ void ConfirmaPesagem::gravaQuadros(double idLoteEntrada)
         q.bind(QStringLiteral("RECEBIDO"), quadro.recebido);
         q.bind(QStringLiteral("PESO"), quadro.peso ? QVariant(*quadro.peso) : QVariant());
         q.bind(QStringLiteral("ESTAVEL"), quadro.estavel ? 1 : 0);
-        q.bind(QStringLiteral("BALANCA"), fonte.idBalanca() != 0 ? QVariant(fonte.idBalanca()) : QVariant());
-        q.bind(QStringLiteral("DESCRICAO"), fonte.descricaoBalanca());
+        q.bind(QStringLiteral("BALANCA"), fonte().idBalanca() != 0 ? QVariant(fonte().idBalanca()) : QVariant());
+        q.bind(QStringLiteral("DESCRICAO"), fonte().descricaoBalanca());
         q.bind(QStringLiteral("TERMINAL"), e.nomeTerminal);
         q.bind(QStringLiteral("ID_LOTE_ENTRADA"), idLoteEntrada);
         q.exec();
@@ -675,7 +675,7 @@ void ConfirmaPesagem::encerra()
     tela.desabilitaConfirma();
     if (db::nz(EstadoDetalhe::campo(e.Q_Parametro_Venda, QStringLiteral("DESAB_ESTABILIZACAO_PESAGEM"))) == 1
         && !tela.pesagemAutomatica())
-        fonte.zeraPesos();
+        fonte().zeraPesos();
     e.pesagemAtiva = true;
     numero_caixa_rastreabilidade.clear();
     e.CodBarra.clear();

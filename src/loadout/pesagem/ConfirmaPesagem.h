@@ -77,6 +77,8 @@ public:
     // confirmation runs (the automatic weighing during its dialogs) does nothing.
     bool B_ConfirmaClick();
     bool emAndamento() const { return m_emAndamento; }
+    // The scale's weights from now on (the screen wires the scale in; not during a confirmation).
+    void defineFonte(FontePesagem &fonte) { m_fonte = &fonte; }
 
     void B_EncerraClick();
     void b_liberar_faturamentoClick();
@@ -124,7 +126,8 @@ private:
     TelaConfirmacao &tela;
     RotinaPainelPesagem &painel;
     CamposPesagem &c;
-    FontePesagem &fonte;
+    FontePesagem *m_fonte;
+    FontePesagem &fonte() const { return *m_fonte; }
     std::unique_ptr<db::Transaction> m_transacao;
     bool m_emAndamento = false;
     bool m_semEtiquetaComponentes = false;
