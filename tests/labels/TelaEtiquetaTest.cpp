@@ -33,10 +33,9 @@ protected:
 TEST_F(TelaEtiquetaTest, UltimaEtiquetaSemTaraSemLoteESemCaixa)
 {
     auto tela = abreTela();
-    // The scale mode enables the button; the weighing panel's lot field stands beside the tare.
+    // The scale mode enables the button.
     tela->B_UltimaEtiqueta->setEnabled(true);
-    auto *lote = new QLineEdit(tela->pnlPesagem);
-    lote->setObjectName(QStringLiteral("NumEdit1"));
+    QLineEdit *lote = tela->NumEdit1;
     struct Caso {
         const char *tara, *lote, *mensagem;
     };
