@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BalancasEstacao.h"
+#include "PortasBalanca.h"
 
 #include <QMetaObject>
 #include <functional>

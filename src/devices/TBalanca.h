@@ -58,7 +58,7 @@ public:
     QString bufferRecebido() const { return m_stringSerial; }
 
     // The weight field of a frame (carriage returns and line feeds removed first); nullopt
-    // when it does not read as a number.
+    // when the frame ends before the field does or the field does not read as a number.
     std::optional<double> LerPeso(const QString &quadro) const;
     // The character at PosicaoCaracterEstabilizacao of the frame as received (carriage
     // returns and line feeds count here); empty beyond the frame.

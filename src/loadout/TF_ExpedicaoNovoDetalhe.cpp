@@ -5,6 +5,8 @@
 #include "pesagem/ConfirmaPesagem.h"
 #include "pesagem/PainelPesagem.h"
 #include "pesagem/RotinaPainelPesagem.h"
+#include "pesagem/FonteBalanca.h"
+#include "pesagem/PainelBalanca.h"
 
 #include "db/Connection.h"
 #include "devices/ComboBalanca.h"
@@ -25,6 +27,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -117,10 +120,10 @@ public:
     void limpaCarcaca() override { t.Edit_Carcaca->clear(); }
     void desligaArquivoBalanca() override
     {
-        if (t.swLiga->isHidden())
+        if (t.b_Liga->isHidden())
             return;
-        t.swLiga->setChecked(false);
-        t.swLiga->setEnabled(false);
+        t.b_Liga->setChecked(false);
+        t.b_Liga->setEnabled(false);
     }
     void mostraContador(int contador) override { t.txtContador->setText(QStringLiteral("%1").arg(contador, 6, 10, QLatin1Char('0'))); }
     void etiquetaExpedida() override
@@ -261,7 +264,9 @@ private:
 TF_ExpedicaoNovoDetalhe::TF_ExpedicaoNovoDetalhe(const loads::ContextoExpedicao &contexto, QWidget *parent)
     : forms::TF_Single_Form(parent),
       estado(std::make_unique<EstadoDetalhe>(host::Database1(), contexto)),
-      Estorno(estado->Estorno)
+      Estorno(estado->Estorno),
+      leituraBalanca(std::make_unique<LeituraBalanca>()),
+      objBalanca(leituraBalanca->objBalanca)
 {
     setObjectName(QStringLiteral("F_ExpedicaoNovoDetalhe"));
     setWindowTitle(QStringLiteral("Detalhes da Expedição"));
@@ -440,22 +445,17 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
     DBLookupLinhaProducao = painelPesagem->DBLookupLinhaProducao;
     lblBalanca = painelPesagem->lblBalanca;
     cmbBalanca = painelPesagem->cmbBalanca;
-    cbPesaAutomatico = controle<QCheckBox>(QStringLiteral("cbPesaAutomatico"), pnlPesagem);
-    cbPesaAutomatico->setText(QStringLiteral("Pesagem Automática"));
     cbLeituraEtiqueta = controle<QCheckBox>(QStringLiteral("cbLeituraEtiqueta"), pnlPesagem);
     cbLeituraEtiqueta->setText(QStringLiteral("Leitura de Etiqueta <F4>"));
-    B_Desativar = controle<QToolButton>(QStringLiteral("B_Desativar"), pnlPesagem);
-    B_Desativar->setText(QStringLiteral("Desativar - F6"));
-    swLiga = controle<QCheckBox>(QStringLiteral("swLiga"), pnlPesagem);
-    swLiga->setText(QStringLiteral("Liga"));
-    lblPesoConfirmado = rotulo(QStringLiteral("lblPesoConfirmado"), QStringLiteral("Peso Confirmado!"), pnlPesagem);
+    painelBalanca = new PainelBalanca(pnlPesagem);
+    cbPesaAutomatico = painelBalanca->cbPesaAutomatico;
+    b_Liga = painelBalanca->b_Liga;
+    B_Desativa = painelBalanca->B_Desativa;
+    B_Porta_Balanca = painelBalanca->B_Porta_Balanca;
+    LblPesoConfirmado = painelBalanca->LblPesoConfirmado;
     pesagem->addWidget(painelPesagem, 0, 0, 1, 6);
-    int c = 0;
-    pesagem->addWidget(cbPesaAutomatico, 1, c);
-    pesagem->addWidget(cbLeituraEtiqueta, 1, ++c);
-    pesagem->addWidget(B_Desativar, 1, ++c);
-    pesagem->addWidget(swLiga, 1, ++c);
-    pesagem->addWidget(lblPesoConfirmado, 1, ++c);
+    pesagem->addWidget(cbLeituraEtiqueta, 1, 0);
+    pesagem->addWidget(painelBalanca, 0, 6, 2, 1);
 
     panel_rastreabilidade = controle<QWidget>(QStringLiteral("panel_rastreabilidade"), area);
     auto *rastreio = new QHBoxLayout(panel_rastreabilidade);
@@ -520,7 +520,6 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
     rodape->addStretch();
     layout->addLayout(rodape);
 
-    tmPesoConfirmado = new QTimer(this);
     tmRfid = new QTimer(this);
     TimerEtiquetaLida = new QTimer(this);
     TimerEtiquetaLida->setSingleShot(true);
@@ -560,7 +559,9 @@ void TF_ExpedicaoNovoDetalhe::FormCreate()
     lblCarregado->setVisible(pesoBruto);
     lblPesoBruto->setVisible(pesoBruto);
 
-    objBalanca = new devices::BalancasEstacao(this);
+    portasBalanca = new devices::PortasBalanca(this);
+    portasBalanca->setObjectName(QStringLiteral("portasBalanca"));
+    LigaBalanca();
 
     estado->fixarTara = host::ValorConfiguracao(QStringLiteral("fixar_tara_expedicao"));
     const bool fixar = db::nz(estado->fixarTara) == 1;
@@ -697,7 +698,7 @@ void TF_ExpedicaoNovoDetalhe::FormShow()
         pnlPesagem->setFixedHeight(92);
     }
     ConfiguraModoLeitor();
-    swLiga->hide();
+    b_Liga->hide();
     // 17.
     B_Encerra->setEnabled(e.V_ENCERRAR_ITEM_EXPEDICAO != 0 && e.pedido(QStringLiteral("SITUACAO")).toString() == QLatin1String("A")
                           && !m_pedidoBloqueado);
@@ -745,8 +746,7 @@ void TF_ExpedicaoNovoDetalhe::FormShow()
                                  || db::nz(e.parametroLista(QStringLiteral("IMPRESSAO_ETIQUETA_AUTOMATICO"))) == 1);
     // 21.
     pnlLiberarFaturamento->setVisible(!e.Estorno && e.v_forma_faturamento == QLatin1String("P"));
-    lblPesoConfirmado->hide();
-    tmPesoConfirmado->stop();
+    painelBalanca->TmrPesoConfirmadoTimer();
     if (!modoBalanca())
         B_Confirma->setEnabled(false);
     // 22.
@@ -1264,6 +1264,8 @@ bool TF_ExpedicaoNovoDetalhe::FormKeyPress(QKeyEvent *event)
         EditCodBarraExit();
         return true;
     }
+    if (TeclaBalanca(event))
+        return true;
     return TF_Single_Form::FormKeyPress(event);
 }
 
@@ -1297,14 +1299,10 @@ void TF_ExpedicaoNovoDetalhe::FechaDispositivos()
 {
     // Ports are closed with the scale object; errors while closing are of no interest here.
     try {
-        if (objBalanca) {
-            if (devices::PortaSerial *porta = objBalanca->ComPortBalanca(); porta && porta->isOpen()) {
-                porta->flush();
-                porta->close();
-            }
-            if (objBalanca->ssClientBalanca().state() != QAbstractSocket::UnconnectedState)
-                objBalanca->ssClientBalanca().close();
-        }
+        if (ComPortTavrin)
+            ComPortTavrin->stop();
+        if (portasBalanca)
+            portasBalanca->FecharBalanca();
     } catch (...) {
     }
 }

@@ -2,8 +2,9 @@
 
 #include "EstadoDetalhe.h"
 #include "RotinaLeitura.h"
+#include "devices/PortasBalanca.h"
 #include "pesagem/FontePesagem.h"
-#include "devices/BalancasEstacao.h"
+#include "pesagem/LeituraBalanca.h"
 #include "forms/TF_Single_Form.h"
 #include "loads/ContextoExpedicao.h"
 
@@ -34,7 +35,9 @@ class ConfirmaPesagem;
 class PainelPesagem;
 class RotinaPainelPesagem;
 class TelaConfirmacao;
+class FonteBalanca;
 }
+class PainelBalanca;
 
 // The detail screen of one load: where its boxes are read into its orders. It receives the
 // load, the company and the parameters from the load list when it is created; its state and
@@ -136,7 +139,7 @@ public:
     QLabel *lblPesoLiquido, *lblPesoBruto, *lblCarregado, *lblQuantidade, *lblEtiquetas;
     QLabel *lblCapacidade, *lblCarregadoCarga, *lblRestanteCarga, *lblTara;
     QWidget *Panel5, *pnlPesagem, *panel_rastreabilidade, *pnlArquivoArmazem, *pnlLiberarFaturamento, *pnlEstorno;
-    QLabel *lblCodBarra, *Label18, *lblPesoConfirmado, *lblLinhaProducao, *lblBalanca;
+    QLabel *lblCodBarra, *Label18, *lblLinhaProducao, *lblBalanca;
     QLineEdit *EditCodBarra, *NumEdit1, *NumEdit3, *NumEdit4, *NumEdit2, *nedtFatorPesagem, *Edit_Carcaca;
     QLabel *Label23;
     QDateEdit *AdrockDateTimeEdit1;
@@ -146,20 +149,61 @@ public:
     std::unique_ptr<pesagem::RotinaPainelPesagem> rotinaPesagem;
     std::unique_ptr<pesagem::TelaConfirmacao> m_telaConfirmacao;
     std::unique_ptr<pesagem::ConfirmaPesagem> confirmacao;
-    QCheckBox *cbLeituraDePallets, *chktarafixa, *cbImprimeEtiquetaCliente, *cbImprimeEtqAut, *cbPesaAutomatico;
-    QCheckBox *cbLeituraEtiqueta, *cbManual, *swLiga;
+    QCheckBox *cbLeituraDePallets, *chktarafixa, *cbImprimeEtiquetaCliente, *cbImprimeEtqAut;
+    QCheckBox *cbLeituraEtiqueta, *cbManual;
     QRadioButton *rbEmbarqueLeitor, *rbEmbarqueBalanca;
     QComboBox *DBLookupLinhaProducao, *cmbBalanca;
-    QToolButton *B_Confirma, *B_Encerra, *B_Manual, *b_detalhe, *B_UltimaEtiqueta, *B_Desativar, *b_liberar_faturamento,
+    QToolButton *B_Confirma, *B_Encerra, *B_Manual, *b_detalhe, *B_UltimaEtiqueta, *b_liberar_faturamento,
         *B_EtiquetaCliente, *B_VerEtiqueta;
-    QTimer *tmPesoConfirmado, *tmRfid;
+    QTimer *tmRfid;
     // The green "Etiqueta Expedida" banner and its timer; the box counter.
     QLabel *pnlEtiquetaExpedida, *lblContador, *txtContador;
     QTimer *TimerEtiquetaLida;
     QToolButton *btnContador;
 
     devices::ConsultaBalancas qryBalanca;
-    devices::BalancasEstacao *objBalanca;
+
+    // --- the scale ---------------------------------------------------------------------
+    // The scale's read-out on the weighing panel, and its controls by the names the routines use.
+    PainelBalanca *painelBalanca;
+    QCheckBox *cbPesaAutomatico, *b_Liga;
+    QToolButton *B_Desativa, *B_Porta_Balanca;
+    QLabel *LblPesoConfirmado;
+    QTimer *ComPortTavrin = nullptr;   // the scale file's 500 ms polling
+    QTimer *tmValidadePeso = nullptr;        // puts a weight past the freshness window out
+    // The scale's reading (frames to figures, lamp and confirmation; Nova_Pesagem, the
+    // stabilised weights) and its frame parser objBalanca.
+    std::unique_ptr<LeituraBalanca> leituraBalanca;
+    // What the confirmation takes of the scale once it is open.
+    std::unique_ptr<pesagem::FonteBalanca> fonteBalanca;
+    devices::TBalanca &objBalanca;
+    // The workstation's scale ports, packet splitter and network socket.
+    devices::PortasBalanca *portasBalanca = nullptr;
+
+    // What the scale reading needs of this screen now.
+    ContextoPesagem contextoPesagem() const;
+    // Shows a decision of the scale reading (figures, lamp, confirm and last-label buttons)
+    // and runs the automatic confirmation it asks for.
+    void AplicaBalanca(const MostradorBalanca &m);
+    // Opens the chosen scale for scale mode: the file-fed switch, or the workstation's list of
+    // ports, the first scale of the combo, its record into the reading and its port or socket.
+    // Weighing becomes active and Nova_Pesagem true when the user has a tendal line.
+    void AbreBalanca();
+    // The operator picked another scale in the combo.
+    void cmbBalancaClick(const devices::BalancaEstacao &linha);
+    // A frame or a network read of the scale (deferred by the record's TempoEspera when set).
+    void ComDataPacketBalancaPacket(const QByteArray &recebido);
+    // Presses the confirm button for the automatic weighing, with the confirmation marked as
+    // running, and shows "Peso Confirmado!" when it saved (EstadoDetalhe::gravou).
+    void ConfirmaPesagemAutomatica();
+    void B_DesativaClick();
+    void B_Porta_BalancaClick();
+    void Liga();
+    void Desliga();
+    void ComPortTavrinTimer();
+    void ConfirmarPesoArquivo();
+    // F5 and F6 of the scale; true when the key was taken.
+    bool TeclaBalanca(QKeyEvent *event);
 
 protected:
     friend class TelaDetalhe;
@@ -172,6 +216,7 @@ protected:
 
 private:
     void FormCreate();
+    void LigaBalanca();   // wires the scale's ports, reading and panel (once, at creation)
     void montaTela();
     void ConfiguraModoLeitor();
     void MostraTotalizacao();

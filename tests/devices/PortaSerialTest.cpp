@@ -2,7 +2,7 @@
 // settings, a missing port and the detection of the port that talks.
 #include "DevicesFixture.h"
 #include "PseudoTerminal.h"
-#include "devices/BalancasEstacao.h"
+#include "devices/PortasBalanca.h"
 #include "devices/Rotinas.h"
 
 #include <QElapsedTimer>
@@ -174,7 +174,7 @@ TEST_F(PortaSerialTest, DetectionFindsThePortThatTalks)
             com4.falar(quadro);
 
         TParametrizacaoPeriferico parametro;
-        BalancasEstacao balancas;
+        PortasBalanca balancas;
         balancas.MontarListaDeBalancas(1, QStringLiteral("DOCA"), parametro);
         korva::devices::ConsultaBalancas qryBalanca;
         qryBalanca.Open(1, QStringLiteral("DOCA"));

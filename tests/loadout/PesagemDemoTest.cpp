@@ -55,6 +55,7 @@ protected:
 
     static bool pesa(loadout::TF_ExpedicaoNovoDetalhe &tela, double bruto)
     {
+        tela.defineFontePesagem(&tela.pesosManuais);
         tela.pesosManuais.definePesos(bruto, bruto - tela.state().valorTara);
         tela.B_Confirma->setEnabled(true);
         return tela.B_ConfirmaClick();

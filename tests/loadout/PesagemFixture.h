@@ -81,6 +81,7 @@ protected:
     // The scale shows `bruto` (stable) and the confirm button is lit: then the confirmation.
     static bool confirma(loadout::TF_ExpedicaoNovoDetalhe &tela, double bruto, bool atual = true)
     {
+        tela.defineFontePesagem(&tela.pesosManuais);
         tela.pesosManuais.definePesos(bruto, bruto - tela.state().valorTara, quadros(bruto));
         tela.pesosManuais.defineAtual(atual);
         tela.B_Confirma->setEnabled(true);

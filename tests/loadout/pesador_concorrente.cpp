@@ -106,6 +106,7 @@ int pesa(int argc, char **argv)
         tela.rbEmbarqueBalanca->setChecked(true);
         tela.rbEmbarqueBalancaClick();
         const double kg = parser.value(bruto).toDouble();
+        tela.defineFontePesagem(&tela.pesosManuais);
         tela.pesosManuais.definePesos(kg, kg - tela.state().valorTara);
         tela.B_Confirma->setEnabled(true);
         out << "pesando\n";

@@ -146,9 +146,13 @@ run_fuzz() {
   fi
   [ -f "$dir/build.ninja" ] || cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_COMPILER=clang++-14 -DKORVA_FUZZ=ON
-  cmake --build "$dir" --target decodifica_fuzz
-  mkdir -p "$dir/corpus/decodifica"
-  "$dir/fuzz/decodifica_fuzz" -max_total_time="$seconds" "$dir/corpus/decodifica"
+  local targets=(decodifica_fuzz balanca_fuzz) t
+  [ -n "${KORVA_FUZZ_TARGET:-}" ] && targets=("$KORVA_FUZZ_TARGET")
+  cmake --build "$dir" --target "${targets[@]}"
+  for t in "${targets[@]}"; do
+    mkdir -p "$dir/corpus/${t%_fuzz}"
+    "$dir/fuzz/$t" -max_total_time="$seconds" "$dir/corpus/${t%_fuzz}"
+  done
 }
 
 # --- demo -------------------------------------------------------------------------------------
@@ -195,6 +199,22 @@ start_sim_impressora() {
     --trabalhos "$dir/trabalhos" --spool "$dir/spool" --pty-link "$dir/pty" >"$dir/sim-impressora.log" 2>&1 &
 }
 
+# The dock scale simulator for the demo: the serial scale COM3 on a pseudo-terminal (mapped
+# through KORVA_PORTAS) and the network scale on 127.0.0.1:45001; weights through its control
+# socket ($STATE/sim-balanca.sock, see README). Stopped when the demo ends.
+start_sim_balanca() {
+  local saida=$STATE/sim-balanca.out
+  "$ROOT/tools/sim/sim-balanca" --pty-link "$STATE/balanca-com3" --tcp 127.0.0.1:45001 \
+      --controle "$STATE/sim-balanca.sock" --peso 0 >"$saida" 2>&1 &
+  SIM_BALANCA_PID=$!
+  trap 'kill "$SIM_BALANCA_PID" 2>/dev/null || true' EXIT
+  local i; for i in $(seq 50); do grep -q '^pronto' "$saida" 2>/dev/null && break; sleep 0.1; done
+  export KORVA_PORTAS="COM3=$STATE/balanca-com3${KORVA_PORTAS:+;$KORVA_PORTAS}"
+  export SIM_BALANCA_CONTROLE=$STATE/sim-balanca.sock
+  echo "Balança simulada: COM3 -> $(sed -n 's/^pty //p' "$saida"), rede 127.0.0.1:45001;" \
+       "comandos: tools/sim/sim-balanca enviar peso 12,345" >&2
+}
+
 run_demo() {
   demo_db start
   # The dock's label printer LPT1 is the printer simulator's raw TCP port.
@@ -209,5 +229,6 @@ run_demo() {
     return 3
   fi
   start_sim_impressora
+  start_sim_balanca
   "${host[@]}"
 }

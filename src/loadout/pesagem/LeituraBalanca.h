@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace korva::loadout {
@@ -147,9 +148,14 @@ private:
     void PesagemSemEstabilizacao(const QString &quadro, const QByteArray &bruto, const ContextoPesagem &ctx,
                                  const QDateTime &agora);
     void processaQuadro(const QString &texto, const QByteArray &bruto, const ContextoPesagem &ctx, const QDateTime &agora);
+    void contaLeituraFixa(double g, int &contador, int comparadas, bool liquidoAcimaDeUm, const ContextoPesagem &ctx,
+                          const QDateTime &agora);
+    bool semEstabilizacao(const ContextoPesagem &ctx) const;
+    QStringList cortaPorFim(const QString &texto);
+    void novoEvento();
     void mostra(double bruto, double liquido, int digitosInteiros = 1, int casas = 3);
     void apaga();
-    void rearma(const ContextoPesagem &ctx, double g);
+    void rearma(const ContextoPesagem &ctx, double g);   // re-arms Nova_Pesagem on an unloaded scale
     void reiniciaLeituras();
     void confirmavel(double bruto, const ContextoPesagem &ctx, const QDateTime &agora);
     void guardaQuadro(const QByteArray &bruto, const QDateTime &agora, std::optional<double> p, bool estavel);
@@ -164,6 +170,30 @@ private:
     QDateTime m_ultimoConfirmador;      // last frame that confirmed the current weight
     QList<devices::QuadroBalanca> m_quadros;        // frames since the reading last changed
     QList<devices::QuadroBalanca> m_quadrosDoPeso;  // frames behind the confirmable weight
+    QString m_bufferFixo;               // network bytes of the fixed routines not yet framed
+};
+
+// Marks a confirmation as running for its whole scope, errors included; the confirmation
+// reports what it did with gravou() (a scope left without it counts as not saved).
+class ConfirmacaoEmCurso {
+public:
+    explicit ConfirmacaoEmCurso(LeituraBalanca &leitura) : m_leitura(leitura) { m_leitura.inicioConfirmacao(); }
+    ~ConfirmacaoEmCurso()
+    {
+        if (!m_terminou)
+            m_leitura.fimConfirmacao(false);
+    }
+    ConfirmacaoEmCurso(const ConfirmacaoEmCurso &) = delete;
+    ConfirmacaoEmCurso &operator=(const ConfirmacaoEmCurso &) = delete;
+    const MostradorBalanca &gravou(bool gravou)
+    {
+        m_terminou = true;
+        return m_leitura.fimConfirmacao(gravou);
+    }
+
+private:
+    LeituraBalanca &m_leitura;
+    bool m_terminou = false;
 };
 
 // The freshness window of this workstation in ms: the environment variable

@@ -96,6 +96,8 @@ void TF_ExpedicaoNovoDetalhe::nedtFatorPesagemExit()
 
 bool TF_ExpedicaoNovoDetalhe::B_ConfirmaClick()
 {
+    // While it runs no frame re-arms the scale or asks for another confirmation.
+    ConfirmacaoEmCurso emCurso(*leituraBalanca);
     return confirmacao->B_ConfirmaClick();
 }
 

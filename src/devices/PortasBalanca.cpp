@@ -1,4 +1,4 @@
-#include "BalancasEstacao.h"
+#include "PortasBalanca.h"
 
 #include "Rotinas.h"
 #include "db/Query.h"
@@ -84,7 +84,7 @@ int ConsultaBalancas::linhaDoItem(qint64 idParametroBalancaItem) const
     return -1;
 }
 
-BalancasEstacao::BalancasEstacao(QObject *parent)
+PortasBalanca::PortasBalanca(QObject *parent)
     : QObject(parent), m_portaPadrao(new PortaSerial(this)), m_socket(new SocketBalanca(this))
 {
     // The screen's own scale port until a scale of the list is chosen.
@@ -97,10 +97,133 @@ BalancasEstacao::BalancasEstacao(QObject *parent)
     m_portaPadrao->setFlowControl(QSerialPort::HardwareControl);
     m_comPortBalanca = m_portaPadrao;
     m_socket->setObjectName(QStringLiteral("ssClientBalanca"));
+    ligaPorta(m_portaPadrao);
+    connect(m_socket, &QIODevice::readyRead, this, &PortasBalanca::lerSocket);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &PortasBalanca::perdeuSocket);
+    // Socket errors raise nothing: a refused or dropped connection is retried.
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, [this] {
+        if (m_socket->state() == QAbstractSocket::UnconnectedState)
+            perdeuSocket();
+    });
+    connect(m_socket, &QAbstractSocket::connected, this, [this] {
+        if (!m_perdida)
+            return;
+        m_perdida = false;
+        m_reconexao.stop();
+        emit reabriu();
+    });
+    m_reconexao.setSingleShot(false);
+    connect(&m_reconexao, &QTimer::timeout, this, &PortasBalanca::tentaReabrir);
 }
 
-BalancasEstacao::~BalancasEstacao()
+void PortasBalanca::ligaPorta(PortaSerial *porta)
 {
+    connect(porta, &QIODevice::readyRead, this, [this, porta] {
+        if (porta == m_comPortBalanca)
+            lerSerial();
+        else
+            porta->readAll();   // a port of another scale: nobody listens to it
+    });
+    connect(porta, &QSerialPort::errorOccurred, this, [this, porta](QSerialPort::SerialPortError erro) {
+        if (porta == m_comPortBalanca && erro == QSerialPort::ResourceError)
+            perdeuSerial();
+    });
+}
+
+bool PortasBalanca::conectada() const
+{
+    if (m_comunicacao == QLatin1String("S"))
+        return m_comPortBalanca->isOpen();
+    if (m_comunicacao == QLatin1String("I"))
+        return m_socket->state() == QAbstractSocket::ConnectedState;
+    return false;
+}
+
+void PortasBalanca::lerSerial()
+{
+    const QByteArray bytes = m_comPortBalanca->readAll();
+    for (const QByteArray &pacote : m_separador.alimenta(bytes))
+        emit quadroBalanca(pacote);
+}
+
+void PortasBalanca::lerSocket()
+{
+    const QByteArray bytes = m_socket->readAll();
+    if (!bytes.isEmpty() && m_comunicacao == QLatin1String("I"))
+        emit quadroBalanca(bytes);
+}
+
+void PortasBalanca::perdeuSerial()
+{
+    if (m_fechando || m_comunicacao != QLatin1String("S") || m_perdida)
+        return;
+    m_perdida = true;
+    m_comPortBalanca->close();
+    m_separador.limpa();
+    emit desconectou();
+    m_reconexao.start(intervaloReconexaoMs);
+}
+
+void PortasBalanca::perdeuSocket()
+{
+    if (m_fechando || m_comunicacao != QLatin1String("I"))
+        return;
+    if (!m_perdida) {
+        m_perdida = true;
+        emit desconectou();
+    }
+    if (!m_reconexao.isActive())
+        m_reconexao.start(intervaloReconexaoMs);
+}
+
+void PortasBalanca::tentaReabrir()
+{
+    if (m_comunicacao == QLatin1String("S")) {
+        PortaSerial *porta = m_comPortBalanca;
+        if (porta->isOpen() || !PortaSerialExiste(porta->porta()) || !porta->open(QIODevice::ReadWrite))
+            return;
+        porta->clear(QSerialPort::AllDirections);
+        m_separador.limpa();
+        m_perdida = false;
+        m_reconexao.stop();
+        emit reabriu();
+    } else if (m_comunicacao == QLatin1String("I")) {
+        if (m_socket->state() == QAbstractSocket::UnconnectedState)
+            m_socket->conectar();
+    } else {
+        m_reconexao.stop();
+    }
+}
+
+void PortasBalanca::FecharBalanca()
+{
+    m_fechando = true;
+    m_reconexao.stop();
+    m_perdida = false;
+    FecharPortaPeriferico(*m_comPortBalanca);
+    FecharPortaPeriferico(*m_socket);
+    m_comunicacao.clear();
+    m_fechando = false;
+}
+
+void PortasBalanca::ReabrirBalanca()
+{
+    if (m_comunicacao == QLatin1String("S") && !m_comPortBalanca->isOpen()) {
+        if (AbrirPortaPeriferico(*m_comPortBalanca, m_parametro)) {
+            m_separador.limpa();
+            emit reabriu();
+        }
+    } else if (m_comunicacao == QLatin1String("I") && !m_socket->ativo()) {
+        m_fechando = true;
+        AbrirPortaPeriferico(*m_socket, m_parametro);
+        m_fechando = false;
+    }
+}
+
+PortasBalanca::~PortasBalanca()
+{
+    m_fechando = true;
+    m_reconexao.stop();
     // Closing saves the open ports' settings, as closing the screen always did.
     for (PortaSerial *p : m_lista)
         FecharPortaPeriferico(*p);
@@ -108,7 +231,7 @@ BalancasEstacao::~BalancasEstacao()
     FecharPortaPeriferico(*m_socket);
 }
 
-void BalancasEstacao::MontarListaDeBalancas(int empresa, const QString &estacao,
+void PortasBalanca::MontarListaDeBalancas(int empresa, const QString &estacao,
                                             TParametrizacaoPeriferico &parametroPeriferico)
 {
     if (m_listaMontada)
@@ -121,6 +244,7 @@ void BalancasEstacao::MontarListaDeBalancas(int empresa, const QString &estacao,
     q.open();
     for (; !q.eof(); q.next()) {
         m_lista.push_back(new PortaSerial(this));
+        ligaPorta(m_lista.back());
         parametroPeriferico = CarregarParametrosPeriferico(
             empresa, estacao, qint64(q.number(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM"))));
     }
@@ -136,16 +260,25 @@ void BalancasEstacao::MontarListaDeBalancas(int empresa, const QString &estacao,
                                                + QStringLiteral(" não parametrizada. Verifique nos Parâmetros de Produção."));
 }
 
-PortaSerial *BalancasEstacao::BalancaDaLista(int indice) const
+PortaSerial *PortasBalanca::BalancaDaLista(int indice) const
 {
     if (indice < 0 || indice >= int(m_lista.size()))
         return nullptr;
     return m_lista[size_t(indice)];
 }
 
-void BalancasEstacao::AbrirBalanca(TParametrizacaoPeriferico parametro, const BalancaEstacao &linha)
+void PortasBalanca::AbrirBalanca(TParametrizacaoPeriferico parametro, const BalancaEstacao &linha)
 {
+    m_reconexao.stop();
+    m_perdida = false;
+    m_fechando = true;
+    struct Fim {
+        bool &f;
+        ~Fim() { f = false; }
+    } fim{m_fechando};
     if (parametro.balancaComunicacao == QLatin1String("S")) {
+        m_comunicacao = QStringLiteral("S");
+        m_parametro = parametro;
         FecharPortaPeriferico(*m_socket);
         PortaSerial *porta = BalancaDaLista(linha.indice);
         if (!porta)
@@ -154,11 +287,15 @@ void BalancasEstacao::AbrirBalanca(TParametrizacaoPeriferico parametro, const Ba
                                          .arg(linha.descricaoBalanca)
                                          .toStdString());
         m_comPortBalanca = porta;
+        m_separador.setInicio(caracter(parametro.CaracterInicio));
+        m_separador.setFim(caracter(parametro.CaracterFim));
         emit portaBalancaEscolhida(porta, caracter(parametro.CaracterInicio), caracter(parametro.CaracterFim));
         AbrirPortaPeriferico(*porta, parametro);
         parametro.id_parametro_balanca_item = linha.idParametroBalancaItem;
         DetectarPortaSerialBalanca(parametro, *porta);
     } else if (parametro.balancaComunicacao == QLatin1String("I")) {
+        m_comunicacao = QStringLiteral("I");
+        m_parametro = parametro;
         const bool mesmoDestino = m_socket->ativo()
             && m_socket->host().compare(parametro.balancaIP.trimmed(), Qt::CaseInsensitive) == 0
             && m_socket->porta() == parametro.balancaIpPorta;
@@ -167,6 +304,11 @@ void BalancasEstacao::AbrirBalanca(TParametrizacaoPeriferico parametro, const Ba
         FecharPortaPeriferico(*m_comPortBalanca);
         AbrirPortaPeriferico(*m_socket, parametro);
         VerificarConexaoSocket(*m_socket);
+        // Not there yet: keep trying in the background, as after a drop.
+        if (!m_socket->ativo()) {
+            m_perdida = true;
+            m_reconexao.start(intervaloReconexaoMs);
+        }
     }
 }
 

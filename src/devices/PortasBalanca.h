@@ -2,10 +2,12 @@
 
 #include "ParametrizacaoPeriferico.h"
 #include "PortaSerial.h"
+#include "SeparadorPacotes.h"
 #include "SocketBalanca.h"
 
 #include <QList>
 #include <QObject>
+#include <QTimer>
 #include <vector>
 
 namespace korva::devices {
@@ -19,7 +21,7 @@ struct BalancaEstacao {
     qint64 idParametroBalanca = 0;
     int padrao = 0;
     // Position of the scale's port among the workstation's ports: for a serial scale, its
-    // place in the list of serial ports (BalancasEstacao::BalancaDaLista).
+    // place in the list of serial ports (PortasBalanca::BalancaDaLista).
     int indice = 0;
 };
 
@@ -42,12 +44,17 @@ private:
 
 // The workstation's scale ports on the detail screen: the serial ports of its scale items
 // (FListaDeBalanca, one per distinct port, built once), the port of the current scale
-// (ComPortBalanca) and the network scale's socket (ssClientBalanca). It owns all of them.
-class BalancasEstacao : public QObject {
+// (ComPortBalanca) with its packet splitter (ComDataPacketBalanca) and the network scale's
+// socket (ssClientBalanca). It owns all of them and only emits what the scale says.
+//
+// The scale opened stays wanted until another one is opened or FecharBalanca: a network
+// scale whose connection drops is reconnected, a serial device that vanishes (a USB adapter
+// pulled out) is reopened as soon as it is back, both tried every intervaloReconexaoMs.
+class PortasBalanca : public QObject {
     Q_OBJECT
 public:
-    explicit BalancasEstacao(QObject *parent = nullptr);
-    ~BalancasEstacao() override;
+    explicit PortasBalanca(QObject *parent = nullptr);
+    ~PortasBalanca() override;
 
     // Builds the list of serial ports once (later calls do nothing). Each port's scale record
     // is loaded into parametroPeriferico in turn, the last one staying there. A workstation
@@ -64,15 +71,47 @@ public:
     // reconnects, so the socket always talks to the scale the record describes.
     void AbrirBalanca(TParametrizacaoPeriferico parametro, const BalancaEstacao &linha);
 
+    // Closes the current scale's port or socket and stops reconnecting it.
+    void FecharBalanca();
+    // Reopens the wanted scale when its port or socket is closed (F6 on).
+    void ReabrirBalanca();
+
     PortaSerial *ComPortBalanca() const { return m_comPortBalanca; }
     SocketBalanca &ssClientBalanca() { return *m_socket; }
+    SeparadorPacotes &ComDataPacketBalanca() { return m_separador; }
+    // 'S' serial, 'I' network, empty when no scale is open.
+    QString comunicacao() const { return m_comunicacao; }
+    // The scale's port or socket is open (connected, for a network scale).
+    bool conectada() const;
+
+    int intervaloReconexaoMs = 1000;
 
 signals:
     // A serial scale's port became ComPortBalanca: the frame splitter binds to it, framed by
     // these start and stop strings (empty when none).
     void portaBalancaEscolhida(korva::devices::PortaSerial *porta, const QByteArray &inicio, const QByteArray &fim);
+    // What the scale said: a complete packet of the serial scale (ComDataPacketBalancaPacket),
+    // or whatever one read of the network socket brought (ssClientBalancaRead).
+    void quadroBalanca(const QByteArray &recebido);
+    // The open scale went away (connection dropped, device vanished).
+    void desconectou();
+    // The scale's port or socket was (re)opened and is talking again.
+    void reabriu();
 
 private:
+    void ligaPorta(PortaSerial *porta);
+    void lerSerial();
+    void lerSocket();
+    void perdeuSerial();
+    void perdeuSocket();
+    void tentaReabrir();
+
+    SeparadorPacotes m_separador;
+    QString m_comunicacao;                 // the wanted scale's kind
+    TParametrizacaoPeriferico m_parametro; // the wanted scale's record
+    QTimer m_reconexao;
+    bool m_perdida = false;                // the wanted scale went away and is being reopened
+    bool m_fechando = false;               // closing on purpose: no reconnection
     std::vector<PortaSerial *> m_lista;   // children of this object
     bool m_listaMontada = false;
     PortaSerial *m_portaPadrao;            // ComPortBalanca before a scale is chosen

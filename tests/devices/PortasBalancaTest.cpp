@@ -1,6 +1,6 @@
 // The workstation's list of scales, its ports, the scale combo and network scales on loopback.
 #include "DevicesFixture.h"
-#include "devices/BalancasEstacao.h"
+#include "devices/PortasBalanca.h"
 #include "devices/ComboBalanca.h"
 #include "devices/Rotinas.h"
 
@@ -16,7 +16,7 @@ using korva::test::ScriptedOperator;
 
 namespace {
 
-class BalancasEstacaoTest : public korva::test::DevicesFixture {
+class PortasBalancaTest : public korva::test::DevicesFixture {
 protected:
     void SetUp() override
     {
@@ -25,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(BalancasEstacaoTest, ListOfScalesAndTheirPorts)
+TEST_F(PortasBalancaTest, ListOfScalesAndTheirPorts)
 {
     const qint64 doca = estacao(QStringLiteral("DOCA"), {{"PORTA", "COM9"}});
     const qint64 a = item(doca, {{"ID_BALANCA", 1}, {"DESCRICAO_BALANCA", "A"}, {"PADRAO", 0}, {"PORTA", "COM1"}});
@@ -47,7 +47,7 @@ TEST_F(BalancasEstacaoTest, ListOfScalesAndTheirPorts)
     }
 
     // One port per distinct item port: COM1, COM3 and the one of the items without a port.
-    BalancasEstacao balancas;
+    PortasBalanca balancas;
     TParametrizacaoPeriferico parametro;
     balancas.MontarListaDeBalancas(1, QStringLiteral("DOCA"), parametro);
     EXPECT_EQ(balancas.quantidadeNaLista(), 3);
@@ -59,11 +59,11 @@ TEST_F(BalancasEstacaoTest, ListOfScalesAndTheirPorts)
     EXPECT_TRUE(op.calls.empty());
 }
 
-TEST_F(BalancasEstacaoTest, WorkstationWithoutRowIsTold)
+TEST_F(PortasBalancaTest, WorkstationWithoutRowIsTold)
 {
     estacao(QStringLiteral("SO_ESTACAO"));   // a row without scales is no fault
     for (const char *nome : {"SO_ESTACAO", "NINGUEM"}) {
-        BalancasEstacao balancas;
+        PortasBalanca balancas;
         TParametrizacaoPeriferico parametro;
         balancas.MontarListaDeBalancas(1, QString::fromLatin1(nome), parametro);
         EXPECT_EQ(balancas.quantidadeNaLista(), 0);
@@ -74,7 +74,7 @@ TEST_F(BalancasEstacaoTest, WorkstationWithoutRowIsTold)
               QStringLiteral("ATENÇÃO! Estação de Trabalho NINGUEM não parametrizada. Verifique nos Parâmetros de Produção."));
 }
 
-TEST_F(BalancasEstacaoTest, ScaleCombo)
+TEST_F(PortasBalancaTest, ScaleCombo)
 {
     const qint64 doca = estacao(QStringLiteral("DOCA"));
     const qint64 a = item(doca, {{"ID_BALANCA", 1}, {"DESCRICAO_BALANCA", "BALANÇA A"}, {"PADRAO", 0}, {"PORTA", "COM1"}});
@@ -126,7 +126,7 @@ QTcpSocket *novaConexao(QTcpServer &servidor)
     return servidor.nextPendingConnection();
 }
 
-TEST_F(BalancasEstacaoTest, SwitchingNetworkScalesReconnects)
+TEST_F(PortasBalancaTest, SwitchingNetworkScalesReconnects)
 {
     QTcpServer servidorA, servidorB;
     ASSERT_TRUE(servidorA.listen(QHostAddress::LocalHost, 0));
@@ -141,12 +141,12 @@ TEST_F(BalancasEstacaoTest, SwitchingNetworkScalesReconnects)
     ConsultaBalancas qryBalanca;
     qryBalanca.Open(1, QStringLiteral("DOCA"));
     ASSERT_EQ(qryBalanca.RecordCount(), 2);
-    const auto abrir = [&](BalancasEstacao &balancas, int linha) {
+    const auto abrir = [&](PortasBalanca &balancas, int linha) {
         const BalancaEstacao &l = qryBalanca.linhas()[linha];
         balancas.AbrirBalanca(CarregarParametrosPeriferico(1, QStringLiteral("DOCA"), l.idParametroBalancaItem), l);
     };
 
-    BalancasEstacao balancas;
+    PortasBalanca balancas;
     abrir(balancas, 0);
     QTcpSocket *conexaoA = novaConexao(servidorA);
     ASSERT_NE(conexaoA, nullptr);
@@ -172,7 +172,7 @@ TEST_F(BalancasEstacaoTest, SwitchingNetworkScalesReconnects)
     EXPECT_TRUE(op.calls.empty());
 }
 
-TEST_F(BalancasEstacaoTest, UnusableTcpPortIsRefused)
+TEST_F(PortasBalancaTest, UnusableTcpPortIsRefused)
 {
     const qint64 doca = estacao(QStringLiteral("DOCA"));
     for (int porta : {0, 70000}) {
