@@ -192,6 +192,7 @@ int main(int argc, char **argv)
                 }));
 
         tela.cmbBalanca->setCurrentIndex(1);
+        emit tela.cmbBalanca->activated(1);
         if (!servidor.hasPendingConnections())
             servidor.waitForNewConnection(5000);
         QTcpSocket *conexao = servidor.nextPendingConnection();

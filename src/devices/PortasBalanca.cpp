@@ -5,6 +5,8 @@
 #include "forms/Operator.h"
 #include "host/DataModule.h"
 
+#include <QFile>
+
 #include <stdexcept>
 
 namespace korva::devices {
@@ -114,19 +116,37 @@ PortasBalanca::PortasBalanca(QObject *parent)
     });
     m_reconexao.setSingleShot(false);
     connect(&m_reconexao, &QTimer::timeout, this, &PortasBalanca::tentaReabrir);
+    // A serial device that vanishes does not always say so on its port (a pseudo-terminal or a
+    // USB adapter just stops): its device file going away is the sign.
+    connect(&m_vigia, &QTimer::timeout, this, [this] {
+        if (m_comunicacao != QLatin1String("S") || m_perdida || !m_comPortBalanca->isOpen())
+            return;
+        QString caminho = m_comPortBalanca->dispositivo();
+        if (!caminho.startsWith(u'/'))
+            caminho.prepend(QStringLiteral("/dev/"));
+        if (!QFile::exists(caminho))
+            perdeuSerial();
+    });
 }
 
 void PortasBalanca::ligaPorta(PortaSerial *porta)
 {
     connect(porta, &QIODevice::readyRead, this, [this, porta] {
+        // While a scale is being opened the port detection listens on it itself.
+        if (m_fechando)
+            return;
         if (porta == m_comPortBalanca)
             lerSerial();
         else
             porta->readAll();   // a port of another scale: nobody listens to it
     });
     connect(porta, &QSerialPort::errorOccurred, this, [this, porta](QSerialPort::SerialPortError erro) {
+        // Closed from the event loop: the port's own notifier is still reporting the error.
         if (porta == m_comPortBalanca && erro == QSerialPort::ResourceError)
-            perdeuSerial();
+            QTimer::singleShot(0, this, [this, porta] {
+                if (porta == m_comPortBalanca)
+                    perdeuSerial();
+            });
     });
 }
 
@@ -158,6 +178,7 @@ void PortasBalanca::perdeuSerial()
     if (m_fechando || m_comunicacao != QLatin1String("S") || m_perdida)
         return;
     m_perdida = true;
+    m_vigia.stop();
     m_comPortBalanca->close();
     m_separador.limpa();
     emit desconectou();
@@ -186,6 +207,7 @@ void PortasBalanca::tentaReabrir()
         m_separador.limpa();
         m_perdida = false;
         m_reconexao.stop();
+        m_vigia.start(intervaloReconexaoMs);
         emit reabriu();
     } else if (m_comunicacao == QLatin1String("I")) {
         if (m_socket->state() == QAbstractSocket::UnconnectedState)
@@ -199,6 +221,7 @@ void PortasBalanca::FecharBalanca()
 {
     m_fechando = true;
     m_reconexao.stop();
+    m_vigia.stop();
     m_perdida = false;
     FecharPortaPeriferico(*m_comPortBalanca);
     FecharPortaPeriferico(*m_socket);
@@ -270,6 +293,7 @@ PortaSerial *PortasBalanca::BalancaDaLista(int indice) const
 void PortasBalanca::AbrirBalanca(TParametrizacaoPeriferico parametro, const BalancaEstacao &linha)
 {
     m_reconexao.stop();
+    m_vigia.stop();
     m_perdida = false;
     m_fechando = true;
     struct Fim {
@@ -293,6 +317,7 @@ void PortasBalanca::AbrirBalanca(TParametrizacaoPeriferico parametro, const Bala
         AbrirPortaPeriferico(*porta, parametro);
         parametro.id_parametro_balanca_item = linha.idParametroBalancaItem;
         DetectarPortaSerialBalanca(parametro, *porta);
+        m_vigia.start(intervaloReconexaoMs);
     } else if (parametro.balancaComunicacao == QLatin1String("I")) {
         m_comunicacao = QStringLiteral("I");
         m_parametro = parametro;

@@ -110,6 +110,7 @@ private:
     QString m_comunicacao;                 // the wanted scale's kind
     TParametrizacaoPeriferico m_parametro; // the wanted scale's record
     QTimer m_reconexao;
+    QTimer m_vigia;                        // watches the open serial device's file
     bool m_perdida = false;                // the wanted scale went away and is being reopened
     bool m_fechando = false;               // closing on purpose: no reconnection
     std::vector<PortaSerial *> m_lista;   // children of this object

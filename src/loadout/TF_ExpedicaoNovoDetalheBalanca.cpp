@@ -141,8 +141,11 @@ void TF_ExpedicaoNovoDetalhe::AbreBalanca()
     // From now on a confirmation records what the scale weighed.
     defineFontePesagem(fonteBalanca.get());
     e.pesagemAtiva = true;
-    if (!e.Q_LinhaProducao.isEmpty())
+    // With a tendal line the weighing panel takes input and a first weighing may be confirmed.
+    if (!e.Q_LinhaProducao.isEmpty()) {
+        pnlPesagem->setEnabled(true);
         leituraBalanca->Nova_Pesagem = true;
+    }
     painelBalanca->mostraPesagemAtiva(true);
     tmValidadePeso->start();
     AplicaBalanca(leituraBalanca->mostrador());

@@ -64,8 +64,9 @@ TEST(TBalanca, WeightFieldReading)
     } casos[] = {
         {"0012.345", 12.345},   // the full stop goes, the digits are divided by 1000
         {"0012,345", 12.345},   // a comma likewise
-        {"   1234", 1.234},     // leading blanks
-        {"-001200", -1.2},      // below zero
+        {"    1234", 1.234},    // leading blanks
+        {"-0001200", -1.2},     // below zero
+        {"0012345", std::nullopt},   // one character short: the frame ended early
         {"12.3.45", std::nullopt}, {"12 345", std::nullopt}, {"0012A45", std::nullopt}, {"       ", std::nullopt},
         {"1,2.3,4", std::nullopt},
     };

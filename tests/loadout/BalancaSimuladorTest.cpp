@@ -122,6 +122,9 @@ protected:
 
     void TearDown() override
     {
+        // Closed before it goes, as the load list does: leaving a field still runs its handler.
+        if (tela)
+            tela->hide();
         tela.reset();
         sim.reset();
         DetalheFixture::TearDown();
@@ -139,6 +142,13 @@ protected:
         ASSERT_TRUE(tela->portasBalanca->conectada());
         ASSERT_TRUE(tela->state().pesagemAtiva);
         ASSERT_TRUE(tela->leituraBalanca->Nova_Pesagem);
+    }
+
+    // The operator picks a scale of the combo.
+    void escolheBalanca(int linha)
+    {
+        tela->cmbBalanca->setCurrentIndex(linha);
+        emit tela->cmbBalanca->activated(linha);
     }
 
     bool mostra(const char *bruto, bool lampada)
@@ -177,7 +187,7 @@ TEST_F(BalancaSimuladorTest, FramesReachTheScreenFromSerialAndNetwork)
     sim->comando(QStringLiteral("modo estavel"));
     sim->comando(QStringLiteral("fragmenta 3"));
     sim->comando(QStringLiteral("peso 7,5"));
-    tela->cmbBalanca->setCurrentIndex(1);
+    escolheBalanca(1);
     ASSERT_EQ(tela->leituraBalanca->parametro().balancaComunicacao, QStringLiteral("I"));
     EXPECT_TRUE(mostra("7,500", true));
     EXPECT_TRUE(tela->leituraBalanca->pesoValido(QDateTime::currentDateTime()));
@@ -207,8 +217,8 @@ TEST_F(BalancaSimuladorTest, AutomaticWeighingOncePerLoadAcrossADisconnect)
 
     // On the network scale: the same 15 kg is not a new load; the connection drops and comes
     // back under it, still nothing; unloaded and loaded again, the second confirmation.
-    tela->cmbBalanca->setCurrentIndex(1);
     tela->portasBalanca->intervaloReconexaoMs = 100;
+    escolheBalanca(1);
     EXPECT_TRUE(mostra("15,000", false));
     QSignalSpy quedas(tela->portasBalanca, &devices::PortasBalanca::desconectou);
     QSignalSpy retornos(tela->portasBalanca, &devices::PortasBalanca::reabriu);
@@ -261,4 +271,27 @@ TEST_F(BalancaSimuladorTest, GarbageDriftAndF6)
     EXPECT_TRUE(mostra("20,000", false));
     QTest::qWait(300);
     EXPECT_EQ(confirmacoes, 1);
+}
+
+// The serial device goes away under a weight (the adapter pulled out) and comes back at the
+// same name: the port is reopened by itself, what was read before is forgotten, and the weight
+// read afresh is offered again (it was never confirmed).
+TEST_F(BalancaSimuladorTest, VanishedSerialDeviceIsReopened)
+{
+    abreEmModoBalanca();
+    tela->portasBalanca->intervaloReconexaoMs = 100;
+    sim->comando(QStringLiteral("peso 9"));
+    ASSERT_TRUE(mostra("9,000", true));
+    QSignalSpy quedas(tela->portasBalanca, &devices::PortasBalanca::desconectou);
+    QSignalSpy retornos(tela->portasBalanca, &devices::PortasBalanca::reabriu);
+    sim.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quedas.count() > 0; }, espera));
+    EXPECT_FALSE(tela->painelBalanca->LedConfirma->ligada());
+    EXPECT_FALSE(tela->leituraBalanca->pesoValido(QDateTime::currentDateTime()));
+    EXPECT_FALSE(tela->portasBalanca->conectada());
+
+    sim = std::make_unique<Simulador>(pasta.path(), QStringList{QStringLiteral("--peso"), QStringLiteral("9")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return retornos.count() > 0; }, espera));
+    EXPECT_TRUE(tela->portasBalanca->conectada());
+    EXPECT_TRUE(mostra("9,000", true));
 }
