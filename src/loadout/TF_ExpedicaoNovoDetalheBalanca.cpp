@@ -300,7 +300,7 @@ bool TF_ExpedicaoNovoDetalhe::TeclaBalanca(QKeyEvent *event)
 {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
         return false;
-    if (!B_Desativa->isVisible())
+    if (!modoBalanca() || !B_Desativa->isVisible())
         return false;
     if (event->key() == Qt::Key_F5) {
         if (B_Confirma->isEnabled() && painelBalanca->LedConfirma->ligada())
