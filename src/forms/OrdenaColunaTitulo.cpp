@@ -19,7 +19,7 @@ QString nomeCampoSql(const QString &campo)
 QString sqlOrdenadoPorCampo(const QString &sql, const QString &campo, const QString &desempate)
 {
     const QString marca = QString::fromLatin1(kMarcaOrderBy);
-    const qsizetype at = sql.indexOf(marca);
+    const qsizetype at = sql.lastIndexOf(marca);   // ours comes after the statement it sorts
     QString base;
     if (at >= 0) {
         base = sql.left(at);

@@ -1,5 +1,7 @@
 #include "TF_Preview.h"
 
+#include "TNumEdit.h"
+
 #include "Guard.h"
 #include "Operator.h"
 #include "PageViewer.h"
@@ -106,10 +108,10 @@ TF_Preview::TF_Preview(QWidget *owner)
     auto *pagingLayout = new QHBoxLayout(paging);
     pagingLayout->setContentsMargins(4, 0, 4, 2);
     pagingLayout->setSpacing(2);
-    NumEdit1 = new QLineEdit(paging);
+    NumEdit1 = new TNumEdit(paging);
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
-    NumEdit1->setValidator(new QIntValidator(0, 999999, NumEdit1));
-    NumEdit1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    NumEdit1->setDecimals(0);
+    NumEdit1->setShowSeparator(false);
     NumEdit1->setFixedWidth(60);
     NumEdit1->installEventFilter(this);
     auto *first = pageButton(paging, QStringLiteral("B_Primeira"), QStyle::SP_MediaSkipBackward,
@@ -327,7 +329,7 @@ void TF_Preview::produce()
 
 void TF_Preview::goToTypedPage()
 {
-    const int typed = NumEdit1->text().trimmed().toInt();
+    const int typed = int(NumEdit1->Value());
     if (typed > 0)
         ppViewer1->gotoPage(typed);
     // The box shows the page actually reached (a number past the end stops at the last page).
@@ -336,7 +338,10 @@ void TF_Preview::goToTypedPage()
 
 void TF_Preview::showPageNumber(int pageNo)
 {
-    NumEdit1->setText(pageNo > 0 ? QString::number(pageNo) : QString());
+    if (pageNo > 0)
+        NumEdit1->setValue(pageNo);
+    else
+        NumEdit1->clear();
 }
 
 void TF_Preview::zoomChosen(int index)

@@ -18,6 +18,7 @@ namespace report {
 class Report;
 }
 class PageViewer;
+class TNumEdit;
 
 // The report preview: full screen, page by page, at a zoom, worked from the keyboard through the
 // page box. The report is produced when the page box first gets the focus, that is as the
@@ -49,7 +50,7 @@ private:
     void B_SairClick();
 
     PageViewer *ppViewer1 = nullptr;
-    QLineEdit *NumEdit1 = nullptr;
+    TNumEdit *NumEdit1 = nullptr;
     QComboBox *AdrockComboBox1 = nullptr;
     QLabel *L_Status = nullptr;
     QToolButton *B_Imprime = nullptr;

@@ -3,6 +3,8 @@
 #include "forms/TF_Print_Form.h"
 #include "forms/TF_Single_Form.h"
 #include "forms/TF_Single_Form5.h"
+#include "forms/TFilter.h"
+#include "forms/TFilter5.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,7 +23,7 @@ using namespace korva;
 
 namespace {
 
-enum class FormKind { Single, Single5, Consult5, Print };
+enum class FormKind { Single, Single5, Consult5, Print, Filter, Filter5 };
 
 std::unique_ptr<forms::TF_Global_Form> makeForm(FormKind kind)
 {
@@ -30,6 +32,8 @@ std::unique_ptr<forms::TF_Global_Form> makeForm(FormKind kind)
     case FormKind::Single5: return std::make_unique<forms::TF_Single_Form5>();
     case FormKind::Consult5: return std::make_unique<forms::TF_Consult_Form5>();
     case FormKind::Print: return std::make_unique<forms::TF_Print_Form>();
+    case FormKind::Filter: return std::make_unique<forms::TFilter>();
+    case FormKind::Filter5: return std::make_unique<forms::TFilter5>();
     }
     return nullptr;
 }
@@ -129,7 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
         EnterCase{"Single5MemoGetsNewLine", FormKind::Single5, Field::Memo, Field::Memo, 0, 0, true},
         EnterCase{"Consult5MemoGetsNewLine", FormKind::Consult5, Field::Memo, Field::Memo, 0, 0, true},
         EnterCase{"SingleEditMovesOn", FormKind::Single, Field::First, Field::Grid},
-        EnterCase{"PrintEditMovesOn", FormKind::Print, Field::First, Field::Grid}),
+        EnterCase{"PrintEditMovesOn", FormKind::Print, Field::First, Field::Grid},
+        EnterCase{"FilterGridMovesOneColumnRight", FormKind::Filter, Field::Grid, Field::Grid, 1, 2},
+        EnterCase{"FilterMemoGetsNewLine", FormKind::Filter, Field::Memo, Field::Memo, 0, 0, true},
+        EnterCase{"FilterEditMovesOn", FormKind::Filter, Field::First, Field::Grid},
+        EnterCase{"Filter5GridLastColumnWrapsToFirst", FormKind::Filter5, Field::Grid, Field::Grid, 2, 0},
+        EnterCase{"Filter5MemoMovesOn", FormKind::Filter5, Field::Memo, Field::Last},
+        EnterCase{"Filter5EditMovesOn", FormKind::Filter5, Field::First, Field::Grid}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class EscCloses : public ::testing::TestWithParam<FormKind> {};

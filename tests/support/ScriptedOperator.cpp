@@ -1,6 +1,7 @@
 #include "ScriptedOperator.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -133,6 +134,16 @@ QString ScriptedOperator::InputBox(const QString &titulo, const QString &rotulo,
     const std::optional<QString> text = std::move(inputs.front());
     inputs.pop_front();
     return text ? *text : padrao;
+}
+
+void ScriptedOperator::onPesquisa(PesquisaAction action)
+{
+    onModal([action = std::move(action)](QWidget *janela) {
+        PesquisaDriver driver(janela);
+        action(driver);
+        auto *dialogo = qobject_cast<QDialog *>(janela);
+        return dialogo && !dialogo->isVisible() ? dialogo->result() : int(QDialog::Rejected);
+    });
 }
 
 } // namespace korva::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PesquisaDriver.h"
 #include "forms/Operator.h"
 
 #include <QString>
@@ -76,6 +77,12 @@ public:
     std::deque<int> optionAnswers;
     std::deque<ReconexaoAction> reconexaoActions;
     std::deque<MensagemAction> mensagemActions;
+
+    // Lookup dialogs: the next window shown runs `action` with a driver that works it as the
+    // operator would (PesquisaDriver); what the window was closed with is its result, a window
+    // left open counts as cancelled.
+    using PesquisaAction = std::function<void(PesquisaDriver &)>;
+    void onPesquisa(PesquisaAction action);
 
 protected:
     // Recorded; an option routine answers from optionAnswers (a failure when it is empty),
