@@ -16,6 +16,9 @@
 #include "forms/Guard.h"
 #include "forms/LeituraTeclado.h"
 #include "forms/Operator.h"
+#include "forms/PesquisasGlobais.h"
+#include "forms/TF_PesquisaGlobal2.h"
+#include "forms/TLabel3D.h"
 #include "host/DataModule.h"
 #include "host/U_KORVA.h"
 #include "labels/zpl/VisualizaEtiqueta.h"
@@ -26,7 +29,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -41,7 +43,6 @@
 #include <QSoundEffect>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -186,34 +187,15 @@ public:
     }
     double escolheSubstituto(double sequencialProdutoItem) override
     {
-        db::Query q(t.estado->conexao(), QStringLiteral(
-            "SELECT /*PRG #7843*/ ps.CODIGO_PRODUTO AS \"Produto\", ps.DESCRICAO AS \"Descricao\" "
-            "  FROM KORVA_VEN.GRUPO_PRODUTO g JOIN KORVA_VEN.PRODUTO ps ON ps.SEQUENCIAL_PRODUTO = g.PRODUTO_SUBSTITUIDO "
-            " WHERE g.SEQUENCIAL_PRODUTO = :PRODUTO ORDER BY ps.DESCRICAO"));
-        q.bind(QStringLiteral("PRODUTO"), sequencialProdutoItem).open();
-        QDialog dlg(&t);
-        dlg.setObjectName(QStringLiteral("F_SubstitutoProduto"));
-        dlg.setWindowTitle(QStringLiteral("Produtos Substitutos"));
-        auto *lista = new QTableWidget(q.rowCount(), 2, &dlg);
-        lista->setObjectName(QStringLiteral("ListaSubstitutos"));
-        lista->setHorizontalHeaderLabels({QStringLiteral("Produto"), QStringLiteral("Descricao")});
-        lista->setSelectionBehavior(QAbstractItemView::SelectRows);
-        lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        int r = 0;
-        for (q.first(); !q.eof(); q.next(), ++r) {
-            lista->setItem(r, 0, new QTableWidgetItem(QString::number(q.number(QStringLiteral("Produto")), 'f', 0)));
-            lista->setItem(r, 1, new QTableWidgetItem(q.text(QStringLiteral("Descricao"))));
-        }
-        auto *botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-        QObject::connect(botoes, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-        QObject::connect(botoes, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-        QObject::connect(lista, &QTableWidget::cellDoubleClicked, &dlg, &QDialog::accept);
-        auto *v = new QVBoxLayout(&dlg);
-        v->addWidget(lista);
-        v->addWidget(botoes);
-        if (Operator::current().execModal(&dlg) != QDialog::Accepted || lista->currentRow() < 0)
+        forms::TF_PesquisaGlobal2 *pesquisa = forms::F_PesquisaGlobal2();
+        if (!pesquisa)
             return 0;
-        return lista->item(lista->currentRow(), 0)->text().toDouble();
+        const QVariant escolhido = pesquisa->Open(
+            QStringLiteral("SELECT /*PRG #7843*/ ps.CODIGO_PRODUTO AS \"Produto\", ps.DESCRICAO AS \"Descricao\" "
+                           "  FROM KORVA_VEN.GRUPO_PRODUTO g JOIN KORVA_VEN.PRODUTO ps ON ps.SEQUENCIAL_PRODUTO = g.PRODUTO_SUBSTITUIDO "
+                           " WHERE g.SEQUENCIAL_PRODUTO = :PRODUTO ORDER BY ps.DESCRICAO"),
+            1, forms::pgWordSearch, 1, 1, {{QStringLiteral("PRODUTO"), sequencialProdutoItem}});
+        return db::nz(escolhido);
     }
 
 private:
@@ -318,7 +300,24 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
 
     L_Romaneio = rotulo(QStringLiteral("L_Romaneio"),
                         QStringLiteral("Romaneio: %1").arg(QString::number(estado->romaneio(), 'f', 0)), area);
-    layout->addWidget(L_Romaneio);
+    // The function-key hints, raised in bold red, beside the load's number.
+    auto *cabecalho = new QHBoxLayout;
+    cabecalho->addWidget(L_Romaneio);
+    cabecalho->addStretch(1);
+    for (const auto &[nome, tecla] : {std::pair{"Label3D_F2", "<F2>"}, std::pair{"Label3D_F8", "<F8>"},
+                                      std::pair{"Label3D_F9", "<F9>"}, std::pair{"Label3D_F11", "<F11>"}}) {
+        auto *dica = new forms::TLabel3D(QString::fromLatin1(tecla), area);
+        dica->setObjectName(QString::fromLatin1(nome));
+        dica->setShowAccelChar(false);
+        QFont negrito = dica->font();
+        negrito.setBold(true);
+        dica->setFont(negrito);
+        dica->setFontColor(Qt::red);
+        dica->setStyle(forms::TLabel3D::lsRaised);
+        cabecalho->addWidget(dica);
+        DicasTeclas.append(dica);
+    }
+    layout->addLayout(cabecalho);
 
     // Orders and items side by side, the components below the items.
     auto *grades = new QHBoxLayout;

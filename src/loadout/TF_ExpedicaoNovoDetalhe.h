@@ -8,6 +8,7 @@
 #include "forms/TF_Single_Form.h"
 #include "loads/ContextoExpedicao.h"
 
+#include <QList>
 #include <QPointer>
 #include <memory>
 
@@ -27,6 +28,7 @@ class QWidget;
 namespace korva::zpl {
 class VisualizaEtiqueta;
 }
+namespace korva::forms { class TLabel3D; }
 
 namespace korva::loadout {
 
@@ -134,6 +136,7 @@ public:
 
     // Controls, by the names the reading routines use.
     QLabel *L_Romaneio;
+    QList<forms::TLabel3D *> DicasTeclas;   // "<F2>", "<F8>", "<F9>", "<F11>"
     QTableView *DBGridPedidos, *DBGridItens, *DBGridComposicao;
     QGroupBox *GB_Composicao, *GB_Totalizacao, *GB_Veiculo, *GB_ModoEmbarque;
     QLabel *lblPesoLiquido, *lblPesoBruto, *lblCarregado, *lblQuantidade, *lblEtiquetas;

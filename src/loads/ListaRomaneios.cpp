@@ -44,10 +44,13 @@ const QStringList &colunasListaRomaneios()
     return colunas;
 }
 
-QString sqlPaginaRomaneios(const QString &colunaOrdem)
+namespace {
+
+// The list's rows; %1 the period's loads, %2 what cuts a page.
+QString lista()
 {
     // The list's rows: names looked up for the rows of the inner select only.
-    const QString lista = QStringLiteral(
+    const QString texto = QStringLiteral(
         "SELECT /*PRG #7842*/ P.SEQUENCIAL_ROMANEIO, P.DATA, P.PLACA_VEICULO, RV.NOME AS REGIAO_NOME,\n"
         "       REP.NOME_FANTASIA AS FANTASIA_REPRESENTANTE, P.OBSERVACAO,\n"
         "       P.QTDE_PEDIDOS AS PEDIDOS, P.QTDE_PEDIDOS_EXPEDIDOS AS EXPEDIDOS, P.QTDE_PEDIDOS_FATURADOS AS FATURADOS,\n"
@@ -66,20 +69,30 @@ QString sqlPaginaRomaneios(const QString &colunaOrdem)
         "%2) P\n"
         "  LEFT JOIN KORVA_FIN.REGIAO_VENDA RV ON RV.SEQUENCIAL_REGIAO_VENDA = P.SEQUENCIAL_REGIAO_VENDA\n"
         "  LEFT JOIN KORVA_FIN.REPRESENTANTE REP ON REP.CODIGO_AGENTE = P.CODIGO_AGENTE_PEDIDO\n");
-    if (colunaOrdem.isEmpty())
-        // A page: the load numbers below the last one read, walked down the company's
-        // load-number index, cut before any name is looked up.
-        return lista.arg(doPeriodo(), QStringLiteral("   AND R.SEQUENCIAL_ROMANEIO < :ULTIMO_ROMANEIO\n"
-                                                     " ORDER BY R.SEQUENCIAL_ROMANEIO DESC LIMIT :LINHAS"))
-            + QStringLiteral(" ORDER BY P.SEQUENCIAL_ROMANEIO DESC");
-    // A title sort reads the whole period in one statement, as the list was read before it came
-    // by pages: a name looked up has no index to cut pages on, and sorting the period again for
-    // every page would cost more than reading it once.
-    const QString coluna = colunaOrdem.toUpper();
-    if (!colunasListaRomaneios().contains(coluna))   // only a column of the list may name the order
-        throw db::DbError(QStringLiteral("Coluna de ordenação inválida: %1").arg(colunaOrdem));
-    return QStringLiteral("SELECT * FROM (\n%1) ORDENADA ORDER BY %2, SEQUENCIAL_ROMANEIO DESC")
-        .arg(lista.arg(doPeriodo(), QString()), coluna);
+    return texto;
+}
+
+} // namespace
+
+QString sqlPaginaRomaneios()
+{
+    // A page: the load numbers below the last one read, walked down the company's load-number
+    // index, cut before any name is looked up.
+    return lista().arg(doPeriodo(), QStringLiteral("   AND R.SEQUENCIAL_ROMANEIO < :ULTIMO_ROMANEIO\n"
+                                                   " ORDER BY R.SEQUENCIAL_ROMANEIO DESC LIMIT :LINHAS"))
+        + QStringLiteral(" ORDER BY P.SEQUENCIAL_ROMANEIO DESC");
+}
+
+QString sqlListaRomaneios()
+{
+    // A title sort reads the whole period in one statement: a name looked up has no index to cut
+    // pages on, and sorting the period again for every page would cost more than reading it once.
+    return lista().arg(doPeriodo(), QString());
+}
+
+QString desempateRomaneios()
+{
+    return QStringLiteral("\"sequencial_romaneio\" DESC");
 }
 
 void vinculaFiltro(db::Query &q, const FiltroRomaneios &filtro)
@@ -102,17 +115,16 @@ void vinculaFiltro(db::Query &q, const FiltroRomaneios &filtro)
 
 PaginasRomaneios::PaginasRomaneios(db::Connection &db, int linhas) : m_q(db), m_linhas(linhas) {}
 
-void PaginasRomaneios::abre(const FiltroRomaneios &filtro, const QString &colunaOrdem, const QString &acima)
+void PaginasRomaneios::abre(const FiltroRomaneios &filtro, const QString &sqlOrdenado, const QString &acima)
 {
-    const QString ordem = colunaOrdem.toUpper();
-    if (!m_aberta || ordem != m_colunaOrdem) {
-        m_q.setSql(sqlPaginaRomaneios(ordem));
-        m_colunaOrdem = ordem;
+    if (!m_aberta || sqlOrdenado != m_sqlOrdenado) {
+        m_q.setSql(sqlOrdenado.isEmpty() ? sqlPaginaRomaneios() : sqlOrdenado);
+        m_sqlOrdenado = sqlOrdenado;
         m_aberta = true;
     }
     m_q.close();
     vinculaFiltro(m_q, filtro);
-    if (m_colunaOrdem.isEmpty())
+    if (m_sqlOrdenado.isEmpty())
         m_q.bind(QStringLiteral("LINHAS"), m_linhas);
     m_terminou = false;
     // Above every load number (NUMERIC(18)), unless the caller knows a closer bound.
@@ -125,7 +137,7 @@ bool PaginasRomaneios::proxima()
         m_q.close();
         return false;
     }
-    const bool paginada = m_colunaOrdem.isEmpty();
+    const bool paginada = m_sqlOrdenado.isEmpty();
     if (paginada)
         // Sent as the server wrote it, every digit kept.
         m_q.bind(QStringLiteral("ULTIMO_ROMANEIO"), m_ultimoRomaneio);

@@ -111,7 +111,12 @@ QVariant ModeloRomaneios::data(const QModelIndex &index, int role) const
 
 ModeloRomaneios::~ModeloRomaneios() = default;
 
-void ModeloRomaneios::abre(db::Connection &db, const FiltroRomaneios &filtro, const QString &colunaOrdem,
+QString ModeloRomaneios::sqlOrdenavel() const
+{
+    return m_paginas && !m_paginas->sqlOrdenado().isEmpty() ? m_paginas->sqlOrdenado() : sqlListaRomaneios();
+}
+
+void ModeloRomaneios::abre(db::Connection &db, const FiltroRomaneios &filtro, const QString &sqlOrdenado,
                            const QString &acima)
 {
     // Kept from one refresh to the next, so its statement stays prepared.
@@ -119,8 +124,11 @@ void ModeloRomaneios::abre(db::Connection &db, const FiltroRomaneios &filtro, co
         m_paginas = std::make_unique<PaginasRomaneios>(db);
         m_db = &db;
     }
-    m_paginas->abre(filtro, colunaOrdem, acima);
+    m_paginas->abre(filtro, sqlOrdenado, acima);
     m_paginas->proxima();
+    m_nomes.clear();
+    for (int c = 0; c < m_paginas->query().columnCount(); ++c)
+        m_nomes << m_paginas->query().columnName(c);
     load(m_paginas->query());
 }
 
@@ -393,7 +401,7 @@ FiltroRomaneios TF_ExpedicaoNovo::filtro() const
     return f;
 }
 
-bool TF_ExpedicaoNovo::abreLista(const QString &colunaOrdem, bool conta)
+bool TF_ExpedicaoNovo::abreLista(const QString &sqlOrdenado, bool conta)
 {
     const FiltroRomaneios f = filtro();
     // The counts first: they also tell where the period's load numbers start, so the first
@@ -405,8 +413,8 @@ bool TF_ExpedicaoNovo::abreLista(const QString &colunaOrdem, bool conta)
         contagem = contaRomaneios(*m_contagem, f);
         lblContagem->setText(textoContagem(contagem, f));
     }
-    Q_Romaneio.abre(Database1(), f, colunaOrdem, contagem.acima);
-    m_colunaOrdem = colunaOrdem;
+    Q_Romaneio.abre(Database1(), f, sqlOrdenado, contagem.acima);
+    m_sqlOrdenado = sqlOrdenado;
     if (Q_Romaneio.rowCount() > 0)
         DBGrid1->setCurrentIndex(Q_Romaneio.index(0, Q_Romaneio.columnIndex(QStringLiteral("DATA"))));
     Q_RomaneioAfterScroll();
@@ -447,7 +455,7 @@ void TF_ExpedicaoNovo::AtualizaRomaneio()
         fechaLista();
         return;
     }
-    abreLista(m_colunaOrdem);
+    abreLista(m_sqlOrdenado);
     abreParametros();
     abreParametroBalanca();
 }
@@ -509,7 +517,7 @@ void TF_ExpedicaoNovo::ReabreRomaneio()
 {
     const QVariant chave = romaneioAtual().value(QStringLiteral("SEQUENCIAL_ROMANEIO"));
     const int lidas = Q_Romaneio.rowCount();
-    abreLista(m_colunaOrdem);
+    abreLista(m_sqlOrdenado);
     if (chave.isNull() || Q_Romaneio.rowCount() == 0)
         return;
     // The load is looked for as far down as the list had been read (page by page).
@@ -531,10 +539,17 @@ void TF_ExpedicaoNovo::ReabreRomaneio()
 
 void TF_ExpedicaoNovo::DBGrid1TitleClick(int column)
 {
-    const QString coluna = Q_Romaneio.headerData(column, Qt::Horizontal, Qt::UserRole).toString();
-    if (coluna.isEmpty())
+    // The same loads in another order: the counts stand, the current load stays current.
+    const QVariant chave = romaneioAtual().value(QStringLiteral("SEQUENCIAL_ROMANEIO"));
+    Q_Romaneio.aoOrdenar = [this](const QString &sql) { abreLista(sql, false); };
+    if (forms::OrdenaColunaTitulo(Q_Romaneio, column).isEmpty() || chave.isNull())
         return;
-    abreLista(coluna, false);   // the same loads: the counts stand
+    const int coluna = Q_Romaneio.columnIndex(QStringLiteral("SEQUENCIAL_ROMANEIO"));
+    for (int r = 0; r < Q_Romaneio.rowCount(); ++r)
+        if (Q_Romaneio.value(r, coluna) == chave) {
+            DBGrid1->setCurrentIndex(Q_Romaneio.index(r, Q_Romaneio.columnIndex(QStringLiteral("DATA"))));
+            break;
+        }
 }
 
 ContextoExpedicao TF_ExpedicaoNovo::contexto() const

@@ -3,6 +3,7 @@
 #include "ContextoExpedicao.h"
 #include "ListaRomaneios.h"
 #include "db/ResultModel.h"
+#include "forms/OrdenaColunaTitulo.h"
 #include "forms/TF_Single_Form.h"
 
 #include <QVariantMap>
@@ -22,16 +23,25 @@ namespace korva::loads {
 
 // The grid's model: the list's rows with the status colours and the grid's formats. It holds the
 // first page of the list and reads the next one when the grid scrolls to its last row.
-class ModeloRomaneios : public db::ResultModel {
+class ModeloRomaneios : public db::ResultModel, public forms::OrdenavelPorTitulo {
     Q_OBJECT
 public:
     using db::ResultModel::ResultModel;
     ~ModeloRomaneios() override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // Lists the filter's loads from the first page on, in the given order.
-    void abre(db::Connection &db, const FiltroRomaneios &filtro, const QString &colunaOrdem = {},
+    // Lists the filter's loads from the first page on, by pages; or, given a title sort's
+    // statement, the whole list in that order.
+    void abre(db::Connection &db, const FiltroRomaneios &filtro, const QString &sqlOrdenado = {},
               const QString &acima = {});
+
+    // The title sort (forms::OrdenaColunaTitulo): the list's statement, its columns, ties newest
+    // first; reopening goes through the screen (aoOrdenar), which keeps its filters and load.
+    QString sqlOrdenavel() const override;
+    QString campoDaColuna(int coluna) const override { return m_nomes.value(coluna); }
+    QString desempateOrdenacao() const override { return desempateRomaneios(); }
+    void reabreOrdenado(const QString &sql) override { if (aoOrdenar) aoOrdenar(sql); }
+    std::function<void(const QString &)> aoOrdenar;
     // Empties the list.
     void fecha();
     bool canFetchMore(const QModelIndex &parent = {}) const override;
@@ -40,6 +50,7 @@ public:
 private:
     std::unique_ptr<PaginasRomaneios> m_paginas;
     db::Connection *m_db = nullptr;
+    QStringList m_nomes;   // the columns' names as the server gave them
 };
 
 // The shipping screen: the loads of a company and period with their status, and the start of
@@ -100,12 +111,12 @@ private:
     void abreParametroBalanca();
     void Q_RomaneioAfterScroll();
     FiltroRomaneios filtro() const;
-    bool abreLista(const QString &colunaOrdem, bool conta = true);
+    bool abreLista(const QString &sqlOrdenado, bool conta = true);
     void fechaLista();
     void funcaoIndisponivel(const QString &funcao);
     int empresaSelecionada() const;
 
-    QString m_colunaOrdem;
+    QString m_sqlOrdenado;   // the title sort's statement, empty for the paged list
     std::unique_ptr<db::Query> m_contagem;   // the status bar's counts, prepared once
     QString m_formaFaturamento;
     CriaDetalhe m_criaDetalhe;

@@ -15,6 +15,7 @@
 #include <QtTest/QTest>
 
 using namespace korva;
+using korva::test::PesquisaDriver;
 using korva::test::ScriptedOperator;
 
 namespace {
@@ -492,12 +493,15 @@ TEST_F(LeituraCaixaTest, ProductExchangeWritesTheLinkAndTheExchangeLog)
 
     ScriptedOperator op;
     op.answerOption(1);   // "Deseja substituir este produto por outro ?"
-    op.onModal([](QWidget *janela) {
-        auto *lista = janela->findChild<QTableWidget *>(QStringLiteral("ListaSubstitutos"));
-        if (!lista || lista->rowCount() != 1)
-            return 0;
-        lista->setCurrentCell(0, 0);
-        return int(QDialog::Accepted);
+    // The long-lived lookup lists the item's substitutes; the operator takes the one there is.
+    op.onPesquisa([&](PesquisaDriver &d) {
+        EXPECT_EQ(d.janela().objectName(), QStringLiteral("F_PesquisaGlobal2"));
+        EXPECT_EQ(d.titulosVisiveis(), (QStringList{QStringLiteral("Produto"), QStringLiteral("Descricao")}));
+        EXPECT_EQ(d.operadorAtual(), QStringLiteral("Contendo"));
+        EXPECT_EQ(d.colunaAtual(), QStringLiteral("Produto"));
+        ASSERT_EQ(d.linhas(), 1);
+        EXPECT_EQ(d.texto(0, QStringLiteral("Produto")), QString::number(codigoSubstituto));
+        d.enterNaGrade();
     });
     auto tela = abreTela();
     le(*tela, codigo);

@@ -19,6 +19,12 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "forms/PesquisasGlobais.h"
+#include "forms/TLabel3D.h"
+#include "forms/TNumEdit.h"
+#include "loadout/PesquisasPesagem.h"
+#include <QLineEdit>
+
 using namespace korva;
 using korva::test::Planta;
 using korva::test::ScriptedOperator;
@@ -591,6 +597,77 @@ TEST_F(DetalheTest, OpenedFromTheLoadListItShowsTheLoad)
     EXPECT_EQ(mostrados, (QList<double>{pedidos[1], pedidos[0]}));
     EXPECT_EQ(itens, 1);
     EXPECT_EQ(quantidade, QStringLiteral("100,000"));   // an item sold by weight
+}
+
+} // namespace
+
+namespace {
+
+// The weighing panel's lookups, ready for its lot and product buttons: the company's hook-line
+// production lots and the hook-line products, each value bound, the chosen code put into the
+// field and its exit run.
+TEST_F(DetalheTest, LotAndProductLookupsOfTheWeighingPanel)
+{
+    const int outra = planta.empresa(QStringLiteral("Outra"));
+    const int lote = planta.proximo();
+    planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_LOTE (ID_PARAMETRO_LOTE, DESCRICAO, NUMERO_LOTE, CODIGO_EMPRESA, "
+                              "ORIGEM, OPERACAO) VALUES ($1, 'Tendal manhã', $2, $3, 'T', 'PR'), ($1 + 1, 'Tendal tarde', $2 + 1, $3, 'T', 'PR'), "
+                              "($1 + 2, 'Desossa', $2 + 2, $3, 'D', 'PR'), ($1 + 3, 'Outra empresa', $2 + 3, $4, 'T', 'PR')"),
+               {lote, lote, empresa, outra});
+    op.onPesquisa([&](test::PesquisaDriver &d) {
+        EXPECT_EQ(d.titulosVisiveis(), (QStringList{QStringLiteral("Número do Lote"), QStringLiteral("Descrição")}));
+        EXPECT_EQ(d.valores(QStringLiteral("Descrição")), (QStringList{QStringLiteral("Tendal manhã"), QStringLiteral("Tendal tarde")}));
+        EXPECT_EQ(d.colunaAtual(), QStringLiteral("Descrição"));
+        d.digita(QStringLiteral("tarde"));
+        d.pesquisa();
+        ASSERT_EQ(d.linhas(), 1);
+        d.enterNaGrade();
+    });
+    forms::TNumEdit NumEdit1;
+    NumEdit1.setDecimals(0);
+    int saidas = 0;
+    EXPECT_TRUE(forms::PoeResultado(loadout::PesquisaLote(empresa), &NumEdit1, [&] { ++saidas; }));
+    EXPECT_EQ(NumEdit1.Value(), lote + 1);
+    EXPECT_EQ(saidas, 1);
+
+    const int linhaTendal = planta.proximo(), linhaOutra = planta.proximo();
+    planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.LINHA (SEQUENCIAL_LINHA, DESCRICAO, ORIGEM) VALUES ($1, 'Tendal', 'T'), ($2, 'Miúdos', 'M')"),
+               {linhaTendal, linhaOutra});
+    int codigoTendal = 0, codigoOutro = 0;
+    const double tendal = planta.novoProduto(&codigoTendal), outro = planta.novoProduto(&codigoOutro);
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO SET SEQUENCIAL_LINHA = $2 WHERE SEQUENCIAL_PRODUTO = $1"), {tendal, linhaTendal});
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO SET SEQUENCIAL_LINHA = $2 WHERE SEQUENCIAL_PRODUTO = $1"), {outro, linhaOutra});
+    op.onPesquisa([&](test::PesquisaDriver &d) {
+        EXPECT_TRUE(d.valores(QStringLiteral("Código")).contains(QString::number(codigoTendal)));
+        EXPECT_FALSE(d.valores(QStringLiteral("Código")).contains(QString::number(codigoOutro)));
+        d.esc();
+    });
+    QLineEdit NumEdit3;
+    EXPECT_FALSE(forms::PoeResultado(loadout::PesquisaProduto(), &NumEdit3, [&] { ++saidas; }));
+    EXPECT_EQ(saidas, 1);
+    op.onPesquisa([&](test::PesquisaDriver &d) {
+        d.coluna(QStringLiteral("Código"));
+        d.operador(QStringLiteral("="));
+        d.digita(QString::number(codigoTendal));
+        d.pesquisa();
+        d.enterNaGrade();
+    });
+    EXPECT_TRUE(forms::PoeResultado(loadout::PesquisaProduto(), &NumEdit3, [&] { ++saidas; }));
+    EXPECT_EQ(NumEdit3.text(), QString::number(codigoTendal));
+    EXPECT_EQ(saidas, 2);
+}
+
+TEST_F(DetalheTest, FunctionKeyHintsAreRaisedBoldRed)
+{
+    auto tela = abreTela();
+    QStringList textos;
+    for (const forms::TLabel3D *dica : tela->DicasTeclas) {
+        textos << dica->Caption();
+        EXPECT_EQ(dica->Style(), forms::TLabel3D::lsRaised);
+        EXPECT_TRUE(dica->font().bold());
+        EXPECT_EQ(dica->FontColor(), QColor(Qt::red));
+    }
+    EXPECT_EQ(textos, (QStringList{"<F2>", "<F8>", "<F9>", "<F11>"}));
 }
 
 } // namespace

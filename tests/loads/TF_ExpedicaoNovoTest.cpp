@@ -545,8 +545,15 @@ TEST_F(PagedListTest, FiltersAndTitleSortCoverTheWholePeriod)
         {"REGIAO_NOME", QStringLiteral("REGIAO_NOME, SEQUENCIAL_ROMANEIO DESC")},
         {"SITUACAO", QStringLiteral("SITUACAO, SEQUENCIAL_ROMANEIO DESC")},
     };
+    // The load chosen stays current through the sorts; clicking again keeps one wrapping.
+    tela->DBGrid1->setCurrentIndex(tela->Q_Romaneio.index(3, tela->Q_Romaneio.columnIndex(QStringLiteral("DATA"))));
+    const double atual = tela->sequencialRomaneioAtual();
     for (const Caso &c : casos) {
-        tela->DBGrid1TitleClick(tela->Q_Romaneio.columnIndex(QString::fromLatin1(c.coluna)));
+        for (int vez = 0; vez < 2; ++vez) {
+            tela->DBGrid1TitleClick(tela->Q_Romaneio.columnIndex(QString::fromLatin1(c.coluna)));
+            EXPECT_EQ(tela->sequencialRomaneioAtual(), atual) << c.coluna;
+        }
+        EXPECT_EQ(tela->Q_Romaneio.sqlOrdenavel().count(QStringLiteral("SELECT * FROM (")), 1);
         EXPECT_EQ(rolaAteOFim(*tela), esperado(c.ordem)) << c.coluna;
     }
     // The sort stays through a refresh with other filters.

@@ -7,6 +7,7 @@
 #include "db/Query.h"
 #include "forms/Guard.h"
 #include "forms/Operator.h"
+#include "forms/PesquisasGlobais.h"
 #include "loads/TF_ExpedicaoNovo.h"
 #include "loadout/TF_ExpedicaoNovoDetalhe.h"
 
@@ -30,6 +31,9 @@ void Library::startup()
         static char *argv[] = {name, nullptr};
         m_ownApp = std::make_unique<QApplication>(argc, argv);
     }
+    // In the start-up's order: the lookups, the error box, the data module.
+    forms::CriaPesquisasGlobais();
+    forms::DefineConexaoPesquisas([]() -> db::Connection & { return Database1(); });
     m_erro = new TF_Erro;
     m_dataModule = std::make_unique<TDataModule_Library>();
     setDataModule(m_dataModule.get());
@@ -115,6 +119,9 @@ void Library::LibExit()
     }
     m_windows.clear();
     forms::ErrorHandler::install(nullptr);
+    // Freed in the order they were made.
+    forms::LiberaPesquisasGlobais();
+    forms::DefineConexaoPesquisas({});
     delete m_erro;
     m_erro = nullptr;
     setDataModule(nullptr);
