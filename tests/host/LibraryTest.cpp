@@ -4,9 +4,14 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "host/U_KORVA.h"
+#include "forms/PesquisasGlobais.h"
+#include "forms/TF_PesquisaGlobal.h"
+#include "forms/TF_PesquisaGlobal2.h"
+#include "forms/TF_PesquisaGlobal5.h"
 #include "loads/TF_ExpedicaoNovo.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTranslator>
 
 using namespace korva;
@@ -125,6 +130,25 @@ TEST_F(ShippingScreenTest, NonModalScreenIgnoresTheClockHidesOnCloseAndGoesWithL
     host::Library::instance().LibExit();
     EXPECT_FALSE(screen);
     EXPECT_FALSE(host::Library::instance().isStarted());
+}
+
+// The long-lived lookups come with the start-up, before the error box and the data module, and
+// go with LibExit, each reference cleared before its dialog: a dialog still referenced after
+// LibExit, or freed twice, is caught here (and by the sanitizer build).
+TEST(LibExitTest, StartUpMakesTheLookupsAndLibExitFreesThem)
+{
+    host::Library::instance().startup();
+    QPointer<QWidget> dialogos[] = {forms::F_PesquisaGlobal(), forms::F_PesquisaGlobal2(), forms::F_PesquisaGlobal5(),
+                                    forms::F_PesquisaGlobal5Report()};
+    for (const auto &d : dialogos)
+        EXPECT_TRUE(d);
+    EXPECT_EQ(dialogos[3]->objectName(), QStringLiteral("F_PesquisaGlobal5Report"));
+    host::Library::instance().LibExit();
+    for (const auto &d : dialogos)
+        EXPECT_FALSE(d);
+    EXPECT_EQ(forms::F_PesquisaGlobal(), nullptr);
+    EXPECT_EQ(forms::F_PesquisaGlobal5Report(), nullptr);
+    EXPECT_THROW(forms::ConexaoPesquisas(), db::DbError);
 }
 
 TEST(LibExitTest, RightAfterLoadFreesNothingAndFails)
