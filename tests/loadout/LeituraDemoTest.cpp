@@ -160,3 +160,37 @@ TEST_F(LeituraDemoTest, WeightOptionsOfBox10001002)
 }
 
 } // namespace
+
+namespace {
+
+// The README's lookup: on load 7002, order 800201, with the alcatra item selected, a costela
+// label of another plant (a product the order lacks) is offered to be exchanged; the lookup lists
+// the alcatra's substitute, contrafilé, and the box goes on the alcatra item as contrafilé.
+TEST_F(LeituraDemoTest, SubstituteLookupOfTheReadme)
+{
+    ScriptedOperator op;
+    op.answerOption(1);   // exchange the product
+    QStringList listados;
+    op.onPesquisa([&](korva::test::PesquisaDriver &d) {
+        listados = d.valores(QStringLiteral("Descricao"));
+        d.enterNaGrade();
+    });
+    auto tela = abre(7002);
+    selecionaPedido(*tela, 800201);
+    const db::ResultModel &itens = tela->state().Q_Itens;
+    for (int r = 0; r < itens.rowCount(); ++r)
+        if (itens.value(r, QStringLiteral("CODIGO_PRODUTO")).toDouble() == 1003)
+            tela->SelecionaItem(r);
+    const QString codigo = QStringLiteral("7899999020020002200") + host::DataHoraServidor().date().toString(QStringLiteral("yyMMdd"))
+        + QStringLiteral("01");
+    tela->EditCodBarra->setText(codigo);
+    tela->EditCodBarraExit();
+    EXPECT_EQ(listados, QStringList{QStringLiteral("CONTRAFILÉ BOVINO RESFRIADO CX 25KG")});
+    const auto m = op.callsOf(ScriptedOperator::Kind::MensagemExpedicao);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].title, QStringLiteral("OpcaoProdutoForaPedido"));
+    ASSERT_EQ(links(codigo), 1);
+    EXPECT_EQ(planta.sql(QStringLiteral("SELECT SEQUENCIAL_PRODUTO FROM KORVA_VEN.ITEM_PEDIDO_LOTE WHERE NUMERO_CAIXA = $1"), {codigo}).toInt(), 2);
+}
+
+} // namespace
