@@ -1,24 +1,19 @@
 #include "PainelPesagem.h"
 
+#include "loadout/PesquisasPesagem.h"
+
 #include "db/Connection.h"
-#include "db/Query.h"
 #include "forms/Guard.h"
-#include "forms/Operator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QTableWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace korva::loadout::pesagem {
 
@@ -145,51 +140,11 @@ double PainelPesagem::numero(const QLineEdit *campo)
     return QLocale::c().toDouble(t);
 }
 
-QVariant PainelPesagem::escolhe(const QString &titulo, const QString &sql, const QString &nomeLista)
-{
-    db::Query q(m_db, sql);
-    q.bind(QStringLiteral("CODIGO_EMPRESA"), m_empresa).open();
-    QDialog dlg(this);
-    dlg.setObjectName(nomeLista);
-    dlg.setWindowTitle(titulo);
-    auto *lista = new QTableWidget(q.rowCount(), q.columnCount(), &dlg);
-    lista->setObjectName(QStringLiteral("Lista"));
-    QStringList titulos;
-    for (int col = 0; col < q.columnCount(); ++col)
-        titulos << q.columnName(col);
-    lista->setHorizontalHeaderLabels(titulos);
-    lista->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lista->verticalHeader()->hide();
-    int r = 0;
-    for (q.first(); !q.eof(); q.next(), ++r)
-        for (int col = 0; col < q.columnCount(); ++col) {
-            const QVariant v = q.value(col);
-            lista->setItem(r, col, new QTableWidgetItem(v.typeId() == QMetaType::Double ? texto(v.toDouble()) : v.toString()));
-        }
-    if (r > 0)
-        lista->selectRow(0);
-    auto *botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    connect(botoes, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    connect(botoes, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    connect(lista, &QTableWidget::cellDoubleClicked, &dlg, &QDialog::accept);
-    auto *v = new QVBoxLayout(&dlg);
-    v->addWidget(lista);
-    v->addWidget(botoes);
-    if (forms::Operator::current().execModal(&dlg) != QDialog::Accepted || lista->currentRow() < 0)
-        return {};
-    return lista->item(lista->currentRow(), 0)->text();
-}
-
+// The lot and product buttons (and F3 in their fields) open the long-lived lookup.
 void PainelPesagem::SpeedButton2Click()
 {
-    const QVariant lote = escolhe(QStringLiteral("Lotes"),
-                                  QStringLiteral("SELECT /*PRG #7843*/ pl.NUMERO_LOTE AS \"Número do Lote\", "
-                                                 "       pl.DESCRICAO AS \"Descrição\" FROM KORVA_PCP.PARAMETRO_LOTE pl "
-                                                 " WHERE pl.CODIGO_EMPRESA = :CODIGO_EMPRESA AND pl.NUMERO_LOTE IS NOT NULL "
-                                                 " ORDER BY pl.NUMERO_LOTE"),
-                                  QStringLiteral("F_PesquisaLote"));
-    if (!lote.isValid())
+    const QVariant lote = PesquisaLote(m_empresa);
+    if (lote.isNull())
         return;
     NumEdit1->setText(lote.toString());
     emit loteSaiu();
@@ -197,13 +152,8 @@ void PainelPesagem::SpeedButton2Click()
 
 void PainelPesagem::SpeedButton3Click()
 {
-    const QVariant produto = escolhe(QStringLiteral("Produtos"),
-                                     QStringLiteral("SELECT /*PRG #7843*/ pr.CODIGO_PRODUTO AS \"Produto\", "
-                                                    "       pr.DESCRICAO AS \"Descrição\" FROM KORVA_VEN.PRODUTO pr "
-                                                    " WHERE coalesce(pr.ATIVO, 1) = 1 AND CAST(:CODIGO_EMPRESA AS integer) IS NOT NULL "
-                                                    " ORDER BY pr.DESCRICAO"),
-                                     QStringLiteral("F_PesquisaProduto"));
-    if (!produto.isValid())
+    const QVariant produto = PesquisaProduto();
+    if (produto.isNull())
         return;
     NumEdit3->setText(produto.toString());
     emit produtoSaiu();

@@ -76,7 +76,6 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
-    QVariant escolhe(const QString &titulo, const QString &sql, const QString &nomeLista);
     db::Connection &m_db;
     int m_empresa;
 };
