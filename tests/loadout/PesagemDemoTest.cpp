@@ -33,6 +33,9 @@ protected:
         host::Workstation::current().computerName = [] { return QStringLiteral("doca-demo"); };
         host::Workstation::current().environment = [](const QString &) { return QString(); };
         sql(QStringLiteral("SELECT KORVA.PKG_KORVA_SET_EMPRESA(1)"));
+        // this test's dock has no scale port: the weights are given by hand
+        planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_BALANCA (CODIGO_EMPRESA, ESTACAO, TERMINAL_SEM_PORTA_SERIAL) "
+                                  "VALUES (1, 'DOCA-DEMO', 1) ON CONFLICT DO NOTHING"));
         // the dock user of this test works on the tendal line, as the demo's operator does
         planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USERNAME) "
                                   "VALUES (1, $1) ON CONFLICT DO NOTHING"), {sql(QStringLiteral("SELECT session_user")).toString()});

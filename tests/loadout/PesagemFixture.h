@@ -6,6 +6,7 @@
 // warehouse, and packaging that makes the product's tare 1.000 kg for one piece (0.200 a piece
 // and 0.800 the box). The scale's weights are set by hand (no scale is connected).
 #include "LeituraFixture.h"
+#include "host/U_KORVA.h"
 
 #include "loadout/pesagem/ConfirmaPesagem.h"
 #include "loadout/pesagem/PainelPesagem.h"
@@ -22,6 +23,9 @@ protected:
     void SetUp() override
     {
         LeituraFixture::SetUp();
+        // The dock is set up without a scale port: the weights are given by hand.
+        planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_BALANCA (CODIGO_EMPRESA, ESTACAO, TERMINAL_SEM_PORTA_SERIAL) "
+                                  "VALUES ($1, upper($2), 1)"), {empresa, host::NomeEstacao()});
         planta.sql(QStringLiteral("UPDATE KORVA_PCP.PARAMETROS SET PRODUCAO = 'PRD', ESTORNO_ENTRADA = 'EEN' "
                                   "WHERE CODIGO_EMPRESA = $1"), {empresa});
         numeroLote = planta.proximo();
