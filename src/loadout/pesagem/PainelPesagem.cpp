@@ -4,6 +4,7 @@
 
 #include "db/Connection.h"
 #include "forms/Guard.h"
+#include "forms/TNumEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,26 +42,35 @@ QString texto(double v)
     return l.toString(v, 'f', QLocale::FloatingPointShortest);
 }
 
+// The panel's number boxes: lot and product are codes (no separators), the others quantities.
+forms::TNumEdit *numerico(const QString &nome, int casas, bool separador, QWidget *pai)
+{
+    auto *campo = controle<forms::TNumEdit>(nome, pai);
+    campo->setDecimals(casas);
+    campo->setShowSeparator(separador);
+    return campo;
+}
+
 } // namespace
 
 PainelPesagem::PainelPesagem(db::Connection &db, int empresa, QWidget *parent)
     : QWidget(parent), m_db(db), m_empresa(empresa)
 {
     setObjectName(QStringLiteral("PainelPesagem"));
-    NumEdit1 = controle<QLineEdit>(QStringLiteral("NumEdit1"), this);
+    NumEdit1 = numerico(QStringLiteral("NumEdit1"), 0, false, this);
     SpeedButton2 = controle<QToolButton>(QStringLiteral("SpeedButton2"), this);
     AdrockDateTimeEdit1 = controle<QDateEdit>(QStringLiteral("AdrockDateTimeEdit1"), this);
     AdrockDateTimeEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     AdrockDateTimeEdit1->setCalendarPopup(true);
-    NumEdit2 = controle<QLineEdit>(QStringLiteral("NumEdit2"), this);
-    nedtFatorPesagem = controle<QLineEdit>(QStringLiteral("nedtFatorPesagem"), this);
+    NumEdit2 = numerico(QStringLiteral("NumEdit2"), 3, true, this);
+    nedtFatorPesagem = numerico(QStringLiteral("nedtFatorPesagem"), 3, true, this);
     nedtFatorPesagem->setText(QStringLiteral("1"));
     chktarafixa = controle<QCheckBox>(QStringLiteral("chktarafixa"), this);
     chktarafixa->setText(QStringLiteral("Fixar"));
-    NumEdit3 = controle<QLineEdit>(QStringLiteral("NumEdit3"), this);
+    NumEdit3 = numerico(QStringLiteral("NumEdit3"), 0, false, this);
     SpeedButton3 = controle<QToolButton>(QStringLiteral("SpeedButton3"), this);
     Label18 = rotulo(QStringLiteral("Label18"), QString(), this);
-    NumEdit4 = controle<QLineEdit>(QStringLiteral("NumEdit4"), this);
+    NumEdit4 = numerico(QStringLiteral("NumEdit4"), 3, true, this);
     NumEdit4->setText(QStringLiteral("1"));
     Label23 = rotulo(QStringLiteral("Label23"), QStringLiteral("000,0"), this);
     cbImprimeEtqAut = controle<QCheckBox>(QStringLiteral("cbImprimeEtqAut"), this);
