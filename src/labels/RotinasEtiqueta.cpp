@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace korva::labels {
 
 namespace {
@@ -74,6 +76,44 @@ QString codigoFabrica(db::Connection &db, double idLinha)
         return {};
     }
     return inteiro(codigo.toDouble());
+}
+
+// The material's field layout made ready for a box label: active, with its file layout, the
+// last etiqueta.txt removed and the line's plant code. Nothing when one of them is missing (the
+// operator was told).
+struct LayoutPronto {
+    double idLayout = 0;
+    QString descricao, arquivo, fabrica;
+};
+
+std::optional<LayoutPronto> preparaLayoutMaterial(db::Connection &db, double codigoProduto, double idLinhaProducao)
+{
+    const LayoutMaterial layout = layoutDoProduto(db, codigoProduto);
+    if (!layout.ativo) {
+        Operator::current().MostraMensagem(
+            QStringLiteral("O Layout (%1) parametrizado no Material, encontrasse \"Inativo\", alterar o "
+                           "Layout no cadastro de Materiais!")
+                .arg(idTexto(layout.id)),
+            20);
+        return std::nullopt;
+    }
+    LayoutPronto p;
+    p.idLayout = layout.id.toDouble();
+    if (!arquivoLayout(db, p.idLayout, &p.descricao))
+        return std::nullopt;
+    p.arquivo = ArquivoEtiqueta();
+    QFile::remove(p.arquivo);
+    p.fabrica = codigoFabrica(db, idLinhaProducao);
+    if (p.fabrica.isEmpty())
+        return std::nullopt;
+    return p;
+}
+
+void erroFormatacao(const QString &descricaoLayout)
+{
+    Operator::current().message(
+        Operator::Icon::Critical, QString(),
+        QStringLiteral("Erro ao formatar campo do arquivo! Verifique Lay-Out de Exportação : %1'!'").arg(descricaoLayout));
 }
 
 QString oitoDigitos(const QString &numero)
@@ -337,23 +377,11 @@ ResultadoEtiqueta ReimprimirUltimaEtiqueta(db::Connection &db, int empresa, cons
         return r;
     }
     const double codigoProduto = ultima.number(QStringLiteral("CODIGO_PRODUTO"));
-    const LayoutMaterial layout = layoutDoProduto(db, codigoProduto);
-    if (!layout.ativo) {
-        op.MostraMensagem(QStringLiteral("O Layout (%1) parametrizado no Material, encontrasse \"Inativo\", alterar o "
-                                         "Layout no cadastro de Materiais!")
-                              .arg(idTexto(layout.id)),
-                          20);
+    const std::optional<LayoutPronto> pronto = preparaLayoutMaterial(db, codigoProduto, d.idLinhaProducao);
+    if (!pronto)
         return r;
-    }
-    const double idLayout = layout.id.toDouble();
-    QString descricao;
-    if (!arquivoLayout(db, idLayout, &descricao))
-        return r;
-    const QString arquivo = ArquivoEtiqueta();
-    QFile::remove(arquivo);
-    const QString fabrica = codigoFabrica(db, d.idLinhaProducao);
-    if (fabrica.isEmpty())
-        return r;
+    const double idLayout = pronto->idLayout;
+    const QString &descricao = pronto->descricao, &arquivo = pronto->arquivo, &fabrica = pronto->fabrica;
     db::Query base(db, sqlBase(d.sqlCarneComOsso));
     const QString numeroLink = ultima.text(QStringLiteral("NUMERO_CAIXA"));
     const QString numero = d.versaoControleEstoque == 2 ? numeroLink : oitoDigitos(numeroLink) + tresDigitos(fabrica);
@@ -391,8 +419,7 @@ ResultadoEtiqueta ReimprimirUltimaEtiqueta(db::Connection &db, int empresa, cons
         geraArquivo(db, idLayout, base, linha, GeradorLayout::SemCampos::LinhaVazia);
     } catch (const std::exception &e) {
         QFile::remove(arquivo);
-        op.message(Operator::Icon::Critical, QString(),
-                   QStringLiteral("Erro ao formatar campo do arquivo! Verifique Lay-Out de Exportação : %1'!'").arg(descricao));
+        erroFormatacao(descricao);
         return r;
     }
     r.imprimiuEtiqueta = true;
@@ -422,23 +449,11 @@ ResultadoEtiqueta GerarEtiquetaCaixaLida(db::Connection &db, int empresa, const 
     }
     const double codigoProduto = caixa.number(QStringLiteral("CODIGO_PRODUTO"));
     const int similar = d.utilizaEtiquetaRast ? produtoSimilar(db, d.sequencialPedido, codigoProduto) : 0;
-    const LayoutMaterial layout = layoutDoProduto(db, codigoProduto);
-    if (!layout.ativo) {
-        op.MostraMensagem(QStringLiteral("O Layout (%1) parametrizado no Material, encontrasse \"Inativo\", alterar o "
-                                         "Layout no cadastro de Materiais!")
-                              .arg(idTexto(layout.id)),
-                          20);
+    const std::optional<LayoutPronto> pronto = preparaLayoutMaterial(db, codigoProduto, d.idLinhaProducao);
+    if (!pronto)
         return r;
-    }
-    const double idLayout = layout.id.toDouble();
-    QString descricao;
-    if (!arquivoLayout(db, idLayout, &descricao))
-        return r;
-    const QString arquivo = ArquivoEtiqueta();
-    QFile::remove(arquivo);
-    const QString fabrica = codigoFabrica(db, d.idLinhaProducao);
-    if (fabrica.isEmpty())
-        return r;
+    const double idLayout = pronto->idLayout;
+    const QString &descricao = pronto->descricao, &arquivo = pronto->arquivo, &fabrica = pronto->fabrica;
     const double peso = caixa.number(QStringLiteral("PESO"));
     QVariantMap v;
     v[QStringLiteral("NUMERO_CAIXA")] = caixa.text(QStringLiteral("NUMERO_CAIXA"));
@@ -467,8 +482,7 @@ ResultadoEtiqueta GerarEtiquetaCaixaLida(db::Connection &db, int empresa, const 
         });
     } catch (const std::exception &) {
         QFile::remove(arquivo);
-        op.message(Operator::Icon::Critical, QString(),
-                   QStringLiteral("Erro ao formatar campo do arquivo! Verifique Lay-Out de Exportação : %1'!'").arg(descricao));
+        erroFormatacao(descricao);
         return r;
     }
     r.numeroEtiqueta = caixa.text(QStringLiteral("NUMERO_CAIXA"));
@@ -532,8 +546,7 @@ ResultadoEtiqueta ImprimirEtiquetaGancheira(db::Connection &db, int empresa, dou
                                                     GeradorLayout::SemCampos::Erro));
     } catch (const std::exception &) {
         QFile::remove(arquivo);
-        op.message(Operator::Icon::Critical, QString(),
-                   QStringLiteral("Erro ao formatar campo do arquivo! Verifique Lay-Out de Exportação : %1'!'").arg(descricao));
+        erroFormatacao(descricao);
         return r;
     }
     r.imprimiuEtiqueta = true;
