@@ -1,4 +1,5 @@
 #include "EtiquetaDetalhe.h"
+#include "pesagem/PainelPesagem.h"
 
 #include "TF_ExpedicaoNovoDetalhe.h"
 #include "db/Query.h"
@@ -17,17 +18,6 @@
 namespace korva::loadout {
 
 namespace {
-
-double numero(const QWidget *tela, const QString &nome)
-{
-    const auto *campo = tela->findChild<QLineEdit *>(nome);
-    if (!campo)
-        return 0;
-    const QString texto = campo->text().trimmed();
-    bool ok = false;
-    const double v = QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(texto, &ok);
-    return ok ? v : QLocale::c().toDouble(texto);
-}
 
 double linhaProducao(const TF_ExpedicaoNovoDetalhe &tela)
 {
@@ -90,8 +80,8 @@ labels::ResultadoEtiqueta B_UltimaEtiquetaClick(TF_ExpedicaoNovoDetalhe &tela)
         return {};
     EstadoDetalhe &e = tela.state();
     labels::DadosReimpressao d;
-    d.tara = numero(&tela, QStringLiteral("NumEdit2"));
-    d.lote = numero(&tela, QStringLiteral("NumEdit1"));
+    d.tara = pesagem::PainelPesagem::numero(tela.NumEdit2);
+    d.lote = pesagem::PainelPesagem::numero(tela.NumEdit1);
     d.idLinhaProducao = linhaProducao(tela);
     d.versaoControleEstoque = tela.contexto().versaoControleEstoque;
     d.ordemCarregamento = db::nz(e.pedido(QStringLiteral("ORDEM_CARREGAMENTO")));
@@ -114,8 +104,8 @@ labels::DadosEtiquetaPesagem DadosEtiquetaDaTela(TF_ExpedicaoNovoDetalhe &tela, 
     d.codigoProduto = tela.produtoAtual();
     d.sequencialProduto = db::nz(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("SEQUENCIAL_PRODUTO")));
     d.diasValidade = db::nz(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("DIAS_VALIDADE")));
-    d.lote = numero(&tela, QStringLiteral("NumEdit1"));
-    d.quantidade = numero(&tela, QStringLiteral("NumEdit4"));
+    d.lote = pesagem::PainelPesagem::numero(tela.NumEdit1);
+    d.quantidade = pesagem::PainelPesagem::numero(tela.NumEdit4);
     d.cliente = db::nz(e.pedido(QStringLiteral("CODIGO_CLIENTE")));
     d.sequencialPedido = db::nz(e.pedido(QStringLiteral("SEQUENCIAL_PEDIDO")));
     d.ordemCarregamento = db::nz(e.pedido(QStringLiteral("ORDEM_CARREGAMENTO")));

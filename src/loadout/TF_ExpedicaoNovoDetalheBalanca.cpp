@@ -3,6 +3,7 @@
 
 #include "pesagem/FonteBalanca.h"
 #include "pesagem/PainelBalanca.h"
+#include "pesagem/PainelPesagem.h"
 
 #include "devices/ComboBalanca.h"
 #include "devices/ResolvedorPortas.h"
@@ -89,10 +90,7 @@ ContextoPesagem TF_ExpedicaoNovoDetalhe::contextoPesagem() const
     c.produtoCarregado = e.Q_DetalhesProduto.isOpen() && !e.Q_DetalhesProduto.isEmpty() && produtoAtual() != 0;
     c.produtoInformado = !NumEdit3->text().trimmed().isEmpty();
     c.codigoProduto = produtoAtual();
-    // The lot field comes with the weighing panel's fields; until it is there the lot does
-    // not hold the scale file back.
-    const auto *lote = findChild<QLineEdit *>(QStringLiteral("NumEdit1"));
-    c.lote = lote ? lote->text().trimmed().toDouble() : 1;
+    c.lote = painelPesagem->lote();
     c.valorTara = e.valorTara;
     c.LIMITE_PESO = db::nz(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("LIMITE_PESO")));
     c.pesaAutomatico = cbPesaAutomatico->isChecked();
