@@ -1,6 +1,10 @@
 #include "ModeloPesquisa.h"
 
 #include "db/Query.h"
+#include "db/Transaction.h"
+
+#include <QApplication>
+#include <QScopeGuard>
 
 namespace korva::forms {
 
@@ -14,6 +18,20 @@ void ModeloPesquisa::carrega(db::Query &query)
     }
     m_marcas.assign(size_t(query.rowCount()), 0);
     load(query);
+}
+
+void ModeloPesquisa::abre(db::Connection &db, const QString &sql, const QVariantMap &parametros,
+                          const QString &parametroPesquisa, const QVariant &valorPesquisa)
+{
+    db::Query q(db, sql);
+    for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
+        q.bind(it.key(), it.value());
+    if (q.paramNames().contains(parametroPesquisa))
+        q.bind(parametroPesquisa, valorPesquisa);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restaura = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    db::withSavepoint(db, [&] { q.open(); });
+    carrega(q);
 }
 
 void ModeloPesquisa::marca(int row, bool marcada)

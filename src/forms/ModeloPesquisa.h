@@ -3,7 +3,11 @@
 #include "OrdenaColunaTitulo.h"
 #include "db/ResultModel.h"
 
+#include <QVariantMap>
+
 #include <vector>
+
+namespace korva::db { class Connection; }
 
 namespace korva::forms {
 
@@ -19,6 +23,11 @@ public:
     bool marcavel() const { return m_marcavel; }
     // Takes the open query's rows, all unticked.
     void carrega(db::Query &query);
+    // Runs a lookup's statement with the caller's parameters and the typed search value (bound
+    // only when the statement names it), under a savepoint so a failing search leaves a caller's
+    // transaction usable, and takes its rows.
+    void abre(db::Connection &db, const QString &sql, const QVariantMap &parametros, const QString &parametroPesquisa,
+              const QVariant &valorPesquisa);
 
     bool marcada(int row) const { return row >= 0 && row < int(m_marcas.size()) && m_marcas[row]; }
     void marca(int row, bool marcada);

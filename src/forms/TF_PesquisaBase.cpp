@@ -8,7 +8,6 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "db/Transaction.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QToolButton>
@@ -151,16 +149,8 @@ forms::Predicado TF_PesquisaBase::Predicado(const QString &operador, const QStri
 
 void TF_PesquisaBase::reabre(const QString &sql)
 {
-    db::Query q(conexao(), sql);
-    for (auto it = m_parametros.cbegin(); it != m_parametros.cend(); ++it)
-        q.bind(it.key(), it.value());
-    if (q.paramNames().contains(m_parametroPesquisa))
-        q.bind(m_parametroPesquisa, m_valorPesquisa);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restaura = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    db::withSavepoint(conexao(), [&] { q.open(); });
+    m_modelo->abre(conexao(), sql, m_parametros, m_parametroPesquisa, m_valorPesquisa);
     m_sql = sql;
-    m_modelo->carrega(q);
     ajustaGrade();
 }
 

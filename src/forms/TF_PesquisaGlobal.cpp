@@ -7,8 +7,6 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "db/Query.h"
-#include "db/Transaction.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -97,16 +94,8 @@ db::Connection &TF_PesquisaGlobal::conexao() const
 
 void TF_PesquisaGlobal::reabre(const QString &sql)
 {
-    db::Query q(conexao(), sql);
-    for (auto it = Parametros.cbegin(); it != Parametros.cend(); ++it)
-        q.bind(it.key(), it.value());
-    if (q.paramNames().contains(kWordSearch))
-        q.bind(kWordSearch, m_wordSearch);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restaura = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    db::withSavepoint(conexao(), [&] { q.open(); });
+    m_modelo->abre(conexao(), sql, Parametros, kWordSearch, m_wordSearch);
     m_sql = sql;
-    m_modelo->carrega(q);
     if (m_modelo->rowCount() > 0)
         DBGrid1->setCurrentIndex(m_modelo->index(0, 0));
 }
