@@ -14,62 +14,22 @@
 // The codes come from FILE, one a line (stdin when absent or "-"). With --barreira the first
 // read waits until the advisory lock KEY can be taken shared, so several docks start together.
 // CONNINFO may also come from $KORVA_LEITOR_CONEXAO.
-#include "forms/Operator.h"
-#include "host/Seams.h"
-#include "host/plugin/Library.h"
+#include "DocaProcesso.h"
 #include "loadout/TF_ExpedicaoNovoDetalhe.h"
-#include "loads/ContextoExpedicao.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QLineEdit>
 #include <QTextStream>
-#include <QWidget>
 
 #include <cstdio>
 #include <exception>
-#include <libpq-fe.h>
 #include <stdexcept>
-#include <string>
 
 using namespace korva;
 
 namespace {
-
-// Records every message, question and window; answers 0 / false / no button.
-class OperadorGravador : public forms::Operator {
-public:
-    QStringList registros;
-
-    void message(Icon, const QString &title, const QString &text) override
-    {
-        registros << QStringLiteral("message|%1: %2").arg(title, text);
-    }
-    QMessageBox::StandardButton question(const QString &title, const QString &text, QMessageBox::StandardButtons,
-                                         QMessageBox::StandardButton) override
-    {
-        registros << QStringLiteral("question|%1: %2").arg(title, text);
-        return QMessageBox::NoButton;
-    }
-    int execModal(QWidget *window) override
-    {
-        registros << QStringLiteral("modal|%1 %2").arg(window->objectName(), window->windowTitle());
-        return 0;
-    }
-    bool choosePrinter(QPrinter &, QWidget *) override
-    {
-        registros << QStringLiteral("printer|");
-        return false;
-    }
-
-protected:
-    int mensagemExpedicao(const forms::MensagemExpedicao &m) override
-    {
-        registros << forms::nomeRotina(m.rotina) + u'|' + m.texto;
-        return 0;
-    }
-};
 
 QString escapa(QString texto)
 {
@@ -77,28 +37,6 @@ QString escapa(QString texto)
         .replace(u'\t', QStringLiteral("\\t"))
         .replace(u'\r', QStringLiteral("\\r"))
         .replace(u'\n', QStringLiteral("\\n"));
-}
-
-// One statement on the session; the first value, as text.
-QString executa(PGconn *c, const char *sql)
-{
-    PGresult *r = PQexec(c, sql);
-    const ExecStatusType st = PQresultStatus(r);
-    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
-        const std::string msg = PQresultErrorMessage(r);
-        PQclear(r);
-        throw std::runtime_error(msg);
-    }
-    QString v;
-    if (st == PGRES_TUPLES_OK && PQntuples(r) > 0 && PQnfields(r) > 0)
-        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
-    PQclear(r);
-    return v;
-}
-
-QString horaServidor(PGconn *c)
-{
-    return executa(c, "SELECT clock_timestamp()::timestamp::text");
 }
 
 int le(int argc, char **argv)
@@ -138,39 +76,9 @@ int le(int argc, char **argv)
         }
     }
 
-    PGconn *conn = PQconnectdb(conninfo.toUtf8().constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const std::string msg = PQerrorMessage(conn);
-        PQfinish(conn);
-        throw std::runtime_error("conexão: " + msg);
-    }
-    struct Fecha {
-        PGconn *c;
-        ~Fecha() { PQfinish(c); }
-    } fecha{conn};
-
-    const QString nome = parser.value(terminal);
-    if (!nome.isEmpty())
-        host::Workstation::current().computerName = [nome] { return nome; };
-
-    OperadorGravador operador;
-    forms::Operator::install(&operador);
-    struct Desinstala {
-        ~Desinstala() { forms::Operator::install(nullptr); }
-    } desinstala;
-
-    host::Library &biblioteca = host::Library::instance();
-    biblioteca.DBSync(conn);
-    struct Sai {
-        ~Sai() { host::Library::instance().LibExit(); }
-    } sai;
-    executa(conn, QStringLiteral("SELECT KORVA.PKG_KORVA_SET_EMPRESA(%1)").arg(codigoEmpresa).toUtf8().constData());
-
-    loads::ContextoExpedicao contexto;
-    contexto.sequencialRomaneio = parser.value(romaneio).toDouble();
-    contexto.empresa = codigoEmpresa;
-    contexto.parametros = {{QStringLiteral("TIPO_EXPEDICAO"), QStringLiteral("A")}};
-    contexto.versaoControleEstoque = 1;
+    testes::DocaProcesso doca(conninfo, codigoEmpresa, parser.value(terminal));
+    testes::OperadorGravador &operador = doca.operador;
+    const loads::ContextoExpedicao contexto = doca.contexto(parser.value(romaneio).toDouble());
     {
         loadout::TF_ExpedicaoNovoDetalhe tela(contexto);
         tela.FormShow();
@@ -179,18 +87,18 @@ int le(int argc, char **argv)
 
         if (parser.isSet(barreira)) {
             const QByteArray chave = QByteArray::number(parser.value(barreira).toLongLong());
-            executa(conn, "SELECT pg_advisory_lock_shared(" + chave + ")");
-            executa(conn, "SELECT pg_advisory_unlock_shared(" + chave + ")");
+            doca.executa("SELECT pg_advisory_lock_shared(" + chave + ")");
+            doca.executa("SELECT pg_advisory_unlock_shared(" + chave + ")");
         }
 
         QTextStream out(stdout);
         for (const QString &codigo : codigos) {
             operador.registros.clear();
-            const QString antes = horaServidor(conn);
+            const QString antes = doca.executa("SELECT clock_timestamp()::timestamp::text");
             tela.EditCodBarra->setText(codigo);
             tela.EditCodBarraExit();
             const bool aceita = tela.state().gravou;
-            const QString depois = horaServidor(conn);
+            const QString depois = doca.executa("SELECT clock_timestamp()::timestamp::text");
             out << codigo << u'\t' << (aceita ? 1 : 0) << u'\t' << antes << u'\t' << depois;
             for (const QString &r : std::as_const(operador.registros))
                 out << u'\t' << escapa(r);

@@ -6,11 +6,8 @@
 // Output: "gravou<TAB>0|1" then one line per message shown.
 //
 //   pesador_concorrente --conexao CONNINFO --empresa N --romaneio N --bruto KG [--terminal NAME]
-#include "forms/Operator.h"
-#include "host/Seams.h"
-#include "host/plugin/Library.h"
+#include "DocaProcesso.h"
 #include "loadout/TF_ExpedicaoNovoDetalhe.h"
-#include "loads/ContextoExpedicao.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -20,38 +17,11 @@
 
 #include <cstdio>
 #include <exception>
-#include <libpq-fe.h>
 #include <stdexcept>
-#include <string>
 
 using namespace korva;
 
 namespace {
-
-class OperadorGravador : public forms::Operator {
-public:
-    QStringList registros;
-    void message(Icon, const QString &title, const QString &text) override { registros << title + QStringLiteral(": ") + text; }
-    QMessageBox::StandardButton question(const QString &, const QString &text, QMessageBox::StandardButtons,
-                                         QMessageBox::StandardButton) override
-    {
-        registros << text;
-        return QMessageBox::NoButton;
-    }
-    int execModal(QWidget *window) override
-    {
-        registros << window->objectName();
-        return 0;
-    }
-    bool choosePrinter(QPrinter &, QWidget *) override { return false; }
-
-protected:
-    int mensagemExpedicao(const forms::MensagemExpedicao &m) override
-    {
-        registros << m.texto;
-        return 0;
-    }
-};
 
 int pesa(int argc, char **argv)
 {
@@ -69,35 +39,8 @@ int pesa(int argc, char **argv)
     if (parser.value(conexao).isEmpty() || !ok || parser.value(romaneio).isEmpty() || parser.value(bruto).isEmpty())
         throw std::runtime_error("uso: pesador_concorrente --conexao CONNINFO --empresa N --romaneio N --bruto KG [--terminal NOME]");
 
-    PGconn *conn = PQconnectdb(parser.value(conexao).toUtf8().constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const std::string msg = PQerrorMessage(conn);
-        PQfinish(conn);
-        throw std::runtime_error("conexão: " + msg);
-    }
-    struct Fecha {
-        PGconn *c;
-        ~Fecha() { PQfinish(c); }
-    } fecha{conn};
-    const QString nome = parser.value(terminal);
-    if (!nome.isEmpty())
-        host::Workstation::current().computerName = [nome] { return nome; };
-    OperadorGravador operador;
-    forms::Operator::install(&operador);
-    struct Desinstala {
-        ~Desinstala() { forms::Operator::install(nullptr); }
-    } desinstala;
-    host::Library::instance().DBSync(conn);
-    struct Sai {
-        ~Sai() { host::Library::instance().LibExit(); }
-    } sai;
-    PQclear(PQexec(conn, QStringLiteral("SELECT KORVA.PKG_KORVA_SET_EMPRESA(%1)").arg(codigoEmpresa).toUtf8().constData()));
-
-    loads::ContextoExpedicao contexto;
-    contexto.sequencialRomaneio = parser.value(romaneio).toDouble();
-    contexto.empresa = codigoEmpresa;
-    contexto.parametros = {{QStringLiteral("TIPO_EXPEDICAO"), QStringLiteral("A")}};
-    contexto.versaoControleEstoque = 1;
+    testes::DocaProcesso doca(parser.value(conexao), codigoEmpresa, parser.value(terminal));
+    const loads::ContextoExpedicao contexto = doca.contexto(parser.value(romaneio).toDouble());
     QTextStream out(stdout);
     {
         loadout::TF_ExpedicaoNovoDetalhe tela(contexto);
@@ -113,7 +56,7 @@ int pesa(int argc, char **argv)
         out.flush();
         const bool gravou = tela.B_ConfirmaClick();
         out << "gravou\t" << (gravou ? 1 : 0) << '\n';
-        for (const QString &r : std::as_const(operador.registros))
+        for (const QString &r : std::as_const(doca.operador.registros))
             out << r << '\n';
     }
     return 0;
