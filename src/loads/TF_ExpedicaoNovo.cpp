@@ -185,9 +185,9 @@ void TF_ExpedicaoNovo::montaTela()
 
     connect(b_contar, &QToolButton::clicked, this, forms::guard([this] { b_contarClick(); }));
     connect(b_imprimir, &QToolButton::clicked, this, forms::guard([this] { b_imprimirClick(); }));
-    connect(B_EncerrarRomaneio, &QToolButton::clicked, this, forms::guard([this] { funcaoIndisponivel(B_EncerrarRomaneio->text()); }));
-    connect(b_fechamento, &QToolButton::clicked, this, forms::guard([this] { funcaoIndisponivel(QStringLiteral("Fechamento")); }));
-    connect(B_EstornarFechamento, &QToolButton::clicked, this, forms::guard([this] { funcaoIndisponivel(QStringLiteral("Estornar Fechamento")); }));
+    connect(B_EncerrarRomaneio, &QToolButton::clicked, this, forms::guard([this] { B_EncerrarRomaneioClick(); }));
+    connect(b_fechamento, &QToolButton::clicked, this, forms::guard([this] { b_fechamentoClick(); }));
+    connect(B_EstornarFechamento, &QToolButton::clicked, this, forms::guard([this] { B_EstornarFechamentoClick(); }));
     connect(B_LiberarCarga, &QToolButton::clicked, this, forms::guard([this] { funcaoIndisponivel(QStringLiteral("Liberar Carga")); }));
 
     // The popup menu: the exit entry the base form made, then the actions, in the plant's order.

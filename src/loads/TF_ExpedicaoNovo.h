@@ -68,6 +68,13 @@ public:
     void b_contarClick();
     void b_imprimirClick();
     void DBGrid1TitleClick(int column);
+    // Closing and re-opening the shipping, the billing closure and its reversal
+    // (TF_ExpedicaoNovoFechamento.cpp).
+    void B_EncerrarRomaneioClick();
+    void b_fechamentoClick();
+    void B_EstornarFechamentoClick();
+    // Posts the load to the shipping webhook ("I" or "D"); nothing when the webhook is not set up.
+    void EnviaWebhookExpedicao(double romaneio, const QString &operacao);
 
     // The current load of the list (empty when none) and its number.
     QVariantMap romaneioAtual() const;
@@ -114,6 +121,8 @@ private:
     bool abreLista(const QString &sqlOrdenado, bool conta = true);
     void fechaLista();
     void funcaoIndisponivel(const QString &funcao);
+    bool webhookIndisponivel(const QString &funcao);
+    void escondeRomaneioAtual();
     int empresaSelecionada() const;
 
     QString m_sqlOrdenado;   // the title sort's statement, empty for the paged list
