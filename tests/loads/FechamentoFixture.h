@@ -17,6 +17,7 @@
 #include "loads/TF_Login_Aprovacao.h"
 
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -25,20 +26,32 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+// Roles belong to the cluster the test programs share: each program names its own.
+#ifndef KORVA_USUARIO_FECHAMENTO
+#define KORVA_USUARIO_FECHAMENTO "fech_t_oper"
+#endif
+
 namespace korva::test {
+
+inline QString usuarioSupervisor()
+{
+    return QStringLiteral(KORVA_USUARIO_FECHAMENTO);
+}
 
 inline const QString &senhaSupervisor()
 {
     static const QString senha = [] {
         auto &tdb = TestDatabase::instance();
-        const QString s = tdb.ensureUser(QStringLiteral("fech_t_oper"));
+        const QString s = tdb.ensureUser(usuarioSupervisor());
         // The employee row keeps its user name in upper case with a trailing blank, as old rows
         // do; a second row whose name the session's would match as a LIKE pattern ('_' is any
         // character) holds every right.
+        QString parecido = usuarioSupervisor();
+        parecido.replace(u'_', u'x');
         tdb.admin(QStringLiteral(
             "INSERT INTO KORVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, PERMITE_ENCERRAR_ROMANEIO_EXP, "
-            "PERMITE_ESTORNO_FECH_EXPEDICAO, ALTERAR_NOTA_SAIDA) VALUES (9301, 'Supervisor Fechamento', 'FECH_T_OPER ', 1, 1, 1), "
-            "(9302, 'Parecido', 'fechxtxoper', 1, 1, 1)"));
+            "PERMITE_ESTORNO_FECH_EXPEDICAO, ALTERAR_NOTA_SAIDA) VALUES (9301, 'Supervisor Fechamento', $1, 1, 1, 1), "
+            "(9302, 'Parecido', $2, 1, 1, 1)"), {usuarioSupervisor().toUpper() + u' ', parecido});
         return s;
     }();
     return senha;
@@ -49,7 +62,7 @@ protected:
     void SetUp() override
     {
         const QString senha = senhaSupervisor();
-        session = std::make_unique<PgHandle>(TestDatabase::instance().connect(QStringLiteral("fech_t_oper"), senha));
+        session = std::make_unique<PgHandle>(TestDatabase::instance().connect(usuarioSupervisor(), senha));
         host::Library::instance().DBSync(session->get());
         host::Workstation::current().computerName = [] { return QStringLiteral("doca-teste"); };
         planta.sql(QStringLiteral("DELETE FROM KORVA.CONFIG_KORVA"));

@@ -161,10 +161,17 @@ TEST_F(FechamentoTest, ASealAnotherDockWroteMeanwhileIsNotOverwritten)
         op.answer(QMessageBox::No);   // "Dados alterados. Deseja gravar o registro?"
         f.close();
     });
+    // The refused save reaches the error window.
+    QString erro;
+    op.onModal([&](QWidget *w) {
+        EXPECT_EQ(w->objectName(), QStringLiteral("F_Erro"));
+        if (QWidget *memo = w->findChild<QWidget *>(QStringLiteral("Memo1")))
+            erro = memo->property("plainText").toString();
+        return 0;
+    });
     tela->b_fechamentoClick();
     EXPECT_TRUE(abertaAposRecusa);
-    ASSERT_FALSE(op.callsOf(ScriptedOperator::Kind::Message).empty());
-    EXPECT_EQ(op.callsOf(ScriptedOperator::Kind::Message)[0].icon, Icone::Critical);
+    EXPECT_TRUE(erro.contains(db::DataSet::textoRegistroAlterado)) << erro.toStdString();
     EXPECT_EQ(coluna(r, QStringLiteral("NUMERO_LACRE")).toString(), QStringLiteral("OUTRO"));
     EXPECT_TRUE(coluna(r, QStringLiteral("CODIGO_MODALIDADE_FRETE")).isNull());
     EXPECT_FALSE(tela->DBGrid1->isRowHidden(test::linhaDo(*tela, r)));
