@@ -6,6 +6,8 @@
 #include "db/DataSet.h"
 #include "db/DbError.h"
 
+#include <QScopeGuard>
+
 using namespace korva;
 using korva::test::FechamentoFixture;
 using korva::test::PesquisaDriver;
@@ -201,6 +203,50 @@ TEST_F(FechamentoTest, WithTheWebhookSetUpTheClosureAndItsReversalStopBeforeWrit
     EXPECT_TRUE(log(r, QStringLiteral("DATA_TERMINO")).isNull());
     EXPECT_EQ(itensSimilares(r), 0);
     EXPECT_EQ(coluna(selado, QStringLiteral("NUMERO_LACRE")).toString(), QStringLiteral("L-1"));
+}
+
+TEST_F(FechamentoTest, AnOutsideErpFailureClearsTheSavedSealAndStopsTheReversal)
+{
+    const double r = pronto();
+    const double selado = pronto();
+    valor(QStringLiteral("UPDATE KORVA_VEN.ROMANEIO SET NUMERO_LACRE = 'L-2' WHERE SEQUENCIAL_ROMANEIO = $1"), {selado});
+    // The ERP is set up, but its procedure for loads does not exist: every call fails.
+    const QVariant api = valor(QStringLiteral("INSERT INTO KORVA_MAT.INTEGRACAO_API (NOME, URL) VALUES "
+                                              "('Protheus', 'https://127.0.0.1:1') RETURNING ID_INTEGRACAO_API"));
+    valor(QStringLiteral("INSERT INTO KORVA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_API, NOME_RECURSO, STORED_PROCEDURE) "
+                         "VALUES ($1, 'ROMANEIOEXPEDICAO', 'PUBLIC.TESTE_ERP_AUSENTE')"), {api});
+    const auto semErp = qScopeGuard([&] {
+        valor(QStringLiteral("DELETE FROM KORVA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_API = $1"), {api});
+        valor(QStringLiteral("DELETE FROM KORVA_MAT.INTEGRACAO_API WHERE ID_INTEGRACAO_API = $1"), {api});
+    });
+    auto tela = abreTela();
+    selecionaRomaneio(*tela, r);
+    aprova();
+    noCabecalho([](loads::TF_CabecalhoRomaneioFechamento &f) {
+        digita(f.dbEdtModalidade, QStringLiteral("9"));
+        digita(f.dbEdtLacre, QStringLiteral("LAC-ERP"));
+        f.B_Grava->click();
+    });
+    tela->b_fechamentoClick();
+    EXPECT_TRUE(coluna(r, QStringLiteral("NUMERO_LACRE")).isNull());
+    EXPECT_EQ(coluna(r, QStringLiteral("CODIGO_MODALIDADE_FRETE")).toInt(), 9);   // the rest of the header stays saved
+    EXPECT_FALSE(tela->DBGrid1->isRowHidden(test::linhaDo(*tela, r)));
+    ASSERT_EQ(mensagens().size(), 1);
+
+    op.calls.clear();
+    aprova();
+    op.onPesquisa([selado](PesquisaDriver &d) {
+        const int i = d.valores(QStringLiteral("Romaneio")).indexOf(QString::number(qlonglong(selado)));
+        ASSERT_GE(i, 0);
+        d.escolhe(i);
+        d.enterNaGrade();
+    });
+    op.answer(QMessageBox::Yes);
+    tela->B_EstornarFechamentoClick();
+    ASSERT_EQ(mensagens().size(), 1);
+    EXPECT_EQ(coluna(selado, QStringLiteral("NUMERO_LACRE")).toString(), QStringLiteral("L-2"));
+    EXPECT_TRUE(log(selado, QStringLiteral("DATA_DESFAZER_TERMINO")).isNull());
+    EXPECT_FALSE(transacaoAberta());
 }
 
 // The reversal: a sealed load whose closure split a similar product off, weighed out of the plant.
