@@ -3,6 +3,7 @@
 // RotinaLeituraVerificacoes.cpp, RotinaLeituraRegistro.cpp and RotinaLeituraEntrada.cpp.
 
 #include "RotinaLeituraImpl.h"
+#include "estorno/RotinaEstorno.h"
 
 namespace korva::loadout {
 
@@ -92,7 +93,7 @@ void RotinaLeitura::Impl::processa()
         rejeita(QStringLiteral("Esta etiqueta pertence a uma gancheira, desmonte a mesma ou informe a etiqueta da gancheira!"), 12);
     // 6.
     if (e.Estorno) {
-        FuncaoIndisponivel(QStringLiteral("estorno de caixas"));
+        estorno::EstornaLeitura(e, numeroCaixa);
         throw FimLeitura{};
     }
     // 7. An open stoppage of the load ends with this read.

@@ -198,7 +198,12 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
     // 7. Traceability weighings.
     const bool carcaca = EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("TIPO_CLASSIFICACAO")).toString() == QLatin1String("CCO");
     if ((tela.modoBalanca() || (e.v_confirma_peso_expedicao == 1 && carcaca)) && d->vendas("UTILIZA_ETIQUETA_RAST") == 1) {
-        FuncaoIndisponivel(e.Estorno ? QStringLiteral("estorno de caixas") : QStringLiteral("pesagem de etiquetas de rastreabilidade"));
+        // In reversal mode every box code is taken off by the read routine; hook racks wait.
+        if (e.Estorno && familia != FamiliaCodigo::Gancheira)
+            ProcessaLeituraCaixa();
+        else
+            FuncaoIndisponivel(e.Estorno ? QStringLiteral("estorno de gancheiras")
+                                         : QStringLiteral("pesagem de etiquetas de rastreabilidade"));
         tela.limpaCodigo();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "ContextoMensagemTela.h"
 #include "EtiquetaDetalhe.h"
+#include "estorno/ModoEstorno.h"
 #include "pesagem/ConfirmaPesagem.h"
 #include "pesagem/PainelPesagem.h"
 #include "pesagem/RotinaPainelPesagem.h"
@@ -262,6 +263,7 @@ TF_ExpedicaoNovoDetalhe::TF_ExpedicaoNovoDetalhe(const loads::ContextoExpedicao 
     m_telaConfirmacao = std::make_unique<TelaConfirmacaoDetalhe>(*this);
     confirmacao = std::make_unique<pesagem::ConfirmaPesagem>(*estado, *leitura, *m_telaLeitura, *m_telaConfirmacao,
                                                              *rotinaPesagem, *painelPesagem, *m_fontePesagem);
+    estorno::InstalaEstorno(*this);
 }
 
 void TF_ExpedicaoNovoDetalhe::defineFontePesagem(pesagem::FontePesagem *fonte)

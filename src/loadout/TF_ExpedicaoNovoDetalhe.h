@@ -40,6 +40,10 @@ class TelaConfirmacao;
 class FonteBalanca;
 }
 class PainelBalanca;
+namespace estorno {
+class ModoEstorno;
+class TelaEstornoDetalhe;
+}
 
 // The detail screen of one load: where its boxes are read into its orders. It receives the
 // load, the company and the parameters from the load list when it is created; its state and
@@ -211,6 +215,8 @@ public:
 protected:
     friend class TelaDetalhe;
     friend class TelaConfirmacaoDetalhe;
+    friend class estorno::ModoEstorno;
+    friend class estorno::TelaEstornoDetalhe;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;

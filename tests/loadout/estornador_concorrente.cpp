@@ -1,0 +1,227 @@
+// estornador_concorrente: a dock of the reversal reliability tests, in a process of its own. As
+// leitor_concorrente it hands its libpq session to the library, opens the real detail screen of a
+// load (offscreen) and reads a list of codes through the code field; with --estorno it first puts
+// the screen in reversal mode for that authorised user, a batch of --lote boxes for reason
+// --motivo, so the codes are taken off the load. --pedido selects the order read into.
+//
+// Output, one line per code, tab-separated: code  done(0/1)  [routine|message]...
+// (done: reversed in reversal mode, linked otherwise). Exit 0 when every code was read.
+//
+//   estornador_concorrente --conexao CONNINFO --empresa N --romaneio N --pedido N [--terminal NAME]
+//                          [--estorno USER --lote N --motivo N] [--barreira KEY] [FILE]
+#include "forms/Operator.h"
+#include "host/Seams.h"
+#include "host/plugin/Library.h"
+#include "loadout/TF_ExpedicaoNovoDetalhe.h"
+#include "loadout/estorno/ModoEstorno.h"
+#include "db/ResultModel.h"
+#include "loads/ContextoExpedicao.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTextStream>
+#include <QWidget>
+
+#include <cstdio>
+#include <exception>
+#include <libpq-fe.h>
+#include <stdexcept>
+#include <string>
+
+using namespace korva;
+
+namespace {
+
+// Records every message, question and window; answers 0 / false / no button.
+class OperadorGravador : public forms::Operator {
+public:
+    QStringList registros;
+
+    void message(Icon, const QString &title, const QString &text) override
+    {
+        registros << QStringLiteral("message|%1: %2").arg(title, text);
+    }
+    QMessageBox::StandardButton question(const QString &title, const QString &text, QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton) override
+    {
+        registros << QStringLiteral("question|%1: %2").arg(title, text);
+        return QMessageBox::NoButton;
+    }
+    int execModal(QWidget *window) override
+    {
+        registros << QStringLiteral("modal|%1 %2").arg(window->objectName(), window->windowTitle());
+        return 0;
+    }
+    bool choosePrinter(QPrinter &, QWidget *) override
+    {
+        registros << QStringLiteral("printer|");
+        return false;
+    }
+
+protected:
+    int mensagemExpedicao(const forms::MensagemExpedicao &m) override
+    {
+        registros << forms::nomeRotina(m.rotina) + u'|' + m.texto;
+        return 0;
+    }
+};
+
+QString escapa(QString texto)
+{
+    return texto.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'\t', QStringLiteral("\\t"))
+        .replace(u'\r', QStringLiteral("\\r"))
+        .replace(u'\n', QStringLiteral("\\n"));
+}
+
+// One statement on the session; the first value, as text.
+QString executa(PGconn *c, const char *sql)
+{
+    PGresult *r = PQexec(c, sql);
+    const ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+        const std::string msg = PQresultErrorMessage(r);
+        PQclear(r);
+        throw std::runtime_error(msg);
+    }
+    QString v;
+    if (st == PGRES_TUPLES_OK && PQntuples(r) > 0 && PQnfields(r) > 0)
+        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
+    PQclear(r);
+    return v;
+}
+
+int le(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption conexao(QStringLiteral("conexao"), QStringLiteral("libpq conninfo"), QStringLiteral("conninfo"));
+    const QCommandLineOption empresa(QStringLiteral("empresa"), QStringLiteral("company"), QStringLiteral("codigo"));
+    const QCommandLineOption romaneio(QStringLiteral("romaneio"), QStringLiteral("load"), QStringLiteral("sequencial"));
+    const QCommandLineOption terminal(QStringLiteral("terminal"), QStringLiteral("workstation name"), QStringLiteral("nome"));
+    const QCommandLineOption barreira(QStringLiteral("barreira"), QStringLiteral("advisory lock key"), QStringLiteral("chave"));
+    const QCommandLineOption pedido(QStringLiteral("pedido"), QStringLiteral("order"), QStringLiteral("sequencial"));
+    const QCommandLineOption estorno(QStringLiteral("estorno"), QStringLiteral("reversal user"), QStringLiteral("usuario"));
+    const QCommandLineOption lote(QStringLiteral("lote"), QStringLiteral("boxes of the batch"), QStringLiteral("n"));
+    const QCommandLineOption motivo(QStringLiteral("motivo"), QStringLiteral("reason id"), QStringLiteral("id"));
+    parser.addOptions({conexao, empresa, romaneio, terminal, barreira, pedido, estorno, lote, motivo});
+    parser.addPositionalArgument(QStringLiteral("arquivo"), QStringLiteral("codes, one a line (stdin when absent)"));
+    parser.process(app);
+
+    const QString conninfo = parser.isSet(conexao) ? parser.value(conexao) : qEnvironmentVariable("KORVA_LEITOR_CONEXAO");
+    bool ok = false;
+    const int codigoEmpresa = parser.value(empresa).toInt(&ok);
+    if (conninfo.isEmpty() || !ok || parser.value(romaneio).isEmpty())
+        throw std::runtime_error("uso: estornador_concorrente --conexao CONNINFO --empresa N --romaneio N [--terminal NOME] "
+                                 "[--barreira CHAVE] [ARQUIVO]");
+
+    // The codes first: a missing file ends the run before anything is opened.
+    QStringList codigos;
+    {
+        const QString caminho = parser.positionalArguments().value(0, QStringLiteral("-"));
+        QFile arquivo;
+        const bool aberto = caminho == QLatin1String("-") ? arquivo.open(stdin, QIODevice::ReadOnly | QIODevice::Text)
+                                                         : (arquivo.setFileName(caminho), arquivo.open(QIODevice::ReadOnly | QIODevice::Text));
+        if (!aberto)
+            throw std::runtime_error("não foi possível ler " + caminho.toStdString());
+        QTextStream in(&arquivo);
+        while (!in.atEnd()) {
+            const QString linha = in.readLine().trimmed();
+            if (!linha.isEmpty())
+                codigos << linha;
+        }
+    }
+
+    PGconn *conn = PQconnectdb(conninfo.toUtf8().constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const std::string msg = PQerrorMessage(conn);
+        PQfinish(conn);
+        throw std::runtime_error("conexão: " + msg);
+    }
+    struct Fecha {
+        PGconn *c;
+        ~Fecha() { PQfinish(c); }
+    } fecha{conn};
+
+    const QString nome = parser.value(terminal);
+    if (!nome.isEmpty())
+        host::Workstation::current().computerName = [nome] { return nome; };
+
+    OperadorGravador operador;
+    forms::Operator::install(&operador);
+    struct Desinstala {
+        ~Desinstala() { forms::Operator::install(nullptr); }
+    } desinstala;
+
+    host::Library &biblioteca = host::Library::instance();
+    biblioteca.DBSync(conn);
+    struct Sai {
+        ~Sai() { host::Library::instance().LibExit(); }
+    } sai;
+    executa(conn, QStringLiteral("SELECT KORVA.PKG_KORVA_SET_EMPRESA(%1)").arg(codigoEmpresa).toUtf8().constData());
+
+    loads::ContextoExpedicao contexto;
+    contexto.sequencialRomaneio = parser.value(romaneio).toDouble();
+    contexto.empresa = codigoEmpresa;
+    contexto.parametros = {{QStringLiteral("TIPO_EXPEDICAO"), QStringLiteral("A")}};
+    contexto.versaoControleEstoque = 1;
+    {
+        loadout::TF_ExpedicaoNovoDetalhe tela(contexto);
+        tela.FormShow();
+        if (!operador.registros.isEmpty())
+            throw std::runtime_error("a tela abriu com mensagens: " + operador.registros.join(QStringLiteral(" / ")).toStdString());
+        const auto &pedidos = tela.state().Q_Pedidos;
+        for (int r = 0; r < pedidos.rowCount(); ++r)
+            if (pedidos.value(r, QStringLiteral("SEQUENCIAL_PEDIDO")).toDouble() == parser.value(pedido).toDouble()) {
+                tela.DBGridPedidos->setCurrentIndex(pedidos.index(r, 0));
+                if (tela.state().linhaPedido != r)
+                    tela.SelecionaPedido(r);
+            }
+        if (tela.state().pedido(QStringLiteral("SEQUENCIAL_PEDIDO")).toDouble() != parser.value(pedido).toDouble())
+            throw std::runtime_error("pedido não encontrado na carga");
+        const bool estornando = parser.isSet(estorno);
+        if (estornando) {
+            tela.state().quantidadeEstorno = parser.value(lote).toInt();
+            tela.state().codigoMotivoEstorno = parser.value(motivo).toDouble();
+            loadout::estorno::ModoEstorno::de(tela)->rotina().LigaEstorno(parser.value(estorno));
+        }
+
+        if (parser.isSet(barreira)) {
+            const QByteArray chave = QByteArray::number(parser.value(barreira).toLongLong());
+            executa(conn, "SELECT pg_advisory_lock_shared(" + chave + ")");
+            executa(conn, "SELECT pg_advisory_unlock_shared(" + chave + ")");
+        }
+
+        QTextStream out(stdout);
+        for (const QString &codigo : codigos) {
+            operador.registros.clear();
+            const double estornadas = tela.state().quantidadeEstornada;
+            tela.EditCodBarra->setText(codigo);
+            tela.EditCodBarraExit();
+            const bool feito = estornando ? tela.state().quantidadeEstornada > estornadas : tela.state().gravou;
+            out << codigo << u'\t' << (feito ? 1 : 0);
+            for (const QString &r : std::as_const(operador.registros))
+                out << u'\t' << escapa(r);
+            out << u'\n';
+            out.flush();
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        return le(argc, argv);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "estornador_concorrente: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "estornador_concorrente: erro desconhecido\n");
+    }
+    return 2;
+}
