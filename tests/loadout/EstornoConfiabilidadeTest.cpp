@@ -10,6 +10,8 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <unistd.h>
 
@@ -270,6 +272,13 @@ TEST_F(EstornoConfiabilidadeTest, ReversingWhileAnotherDockReadsIntoAnotherOrder
     EXPECT_EQ(valor(admin->get(), QStringLiteral("SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO = $1"),
                     {item}),
               QStringLiteral("0"));
+    std::printf("[   info   ] reversed %d; boxes read into the other order: %s, of them taken off a moment before: %s\n",
+                estornadas,
+                qPrintable(valor(admin->get(), QStringLiteral("SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOTE "
+                                                              "WHERE SEQUENCIAL_ITEM_PEDIDO = $1"), {item2})),
+                qPrintable(valor(admin->get(), QStringLiteral("SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOTE "
+                                                              "WHERE SEQUENCIAL_ITEM_PEDIDO = $1 AND NUMERO_CAIXA = ANY($2::text[])"),
+                                 {item2, u'{' + noPedido1.join(u',') + u'}'})));
     invariantes();
 }
 
@@ -297,6 +306,10 @@ TEST_F(EstornoConfiabilidadeTest, TwoDocksReversingTheSameBoxesTakeEachOffOnce)
             EXPECT_EQ(l.mensagens, l.feito ? QStringList() : QStringList{naoExpedido})
                 << l.codigo.toStdString() << ": " << l.mensagens.join(u' ').toStdString();
         }
+    int feitas1 = 0;
+    for (const Linha &l : l1)
+        feitas1 += l.feito ? 1 : 0;
+    std::printf("[   info   ] boxes taken off by dock 1: %d, by dock 2: %d\n", feitas1, feitas - feitas1);
     EXPECT_EQ(feitas, 120);
     EXPECT_EQ(arquivados(numeros), 120);
     EXPECT_EQ(valor(admin->get(), QStringLiteral("SELECT count(*) FROM KORVA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = ANY($1::text[]) "

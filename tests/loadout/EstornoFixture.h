@@ -7,6 +7,7 @@
 
 #include "loadout/estorno/ModoEstorno.h"
 #include "loadout/estorno/TF_ExpedicaoNovoDetalheQtdeEstorno.h"
+#include "forms/TNumEdit.h"
 #include "loads/TF_Verifica_Senha.h"
 
 #include <QComboBox>
@@ -24,14 +25,22 @@ protected:
         senhaSupervisor = tdb.ensureUser(QStringLiteral("estorno_t_supervisor"));
         senhaOperador = tdb.ensureUser(QStringLiteral("estorno_t_operador"));
         planta.sql(QStringLiteral("INSERT INTO KORVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, PERMITE_ESTORNO_EXPEDICAO) "
-                                  "VALUES ($1, 'Supervisor', 'estorno_t_supervisor', 1), ($2, 'Operador', 'estorno_t_operador', 0)"),
+                                  "VALUES ($1, 'Supervisor', 'estorno_t_supervisor', 1), ($2, 'Operador', 'estorno_t_operador', 0) "
+                                  "ON CONFLICT DO NOTHING"),
                    {planta.proximo(), planta.proximo()});
         // An inactive reason with the lowest id: it must neither be listed nor preselected.
-        motivoInativo = planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.MOTIVO_ESTORNO_EXPEDICAO (DESCRICAO, ATIVO) "
-                                                  "VALUES ('MOTIVO ANTIGO', 0) RETURNING ID_MOTIVO_ESTORNO_EXPEDICAO")).toDouble();
-        motivo = planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.MOTIVO_ESTORNO_EXPEDICAO (DESCRICAO, ATIVO) "
-                                           "VALUES ('CAIXA AVARIADA', 1) RETURNING ID_MOTIVO_ESTORNO_EXPEDICAO")).toDouble();
-        planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.MOTIVO_ESTORNO_EXPEDICAO (DESCRICAO, ATIVO) VALUES ('LEITURA ERRADA', 1)"));
+        // The tests of this program share their database: the reasons are made once.
+        const auto razao = [this](const char *descricao, int ativo) {
+            planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.MOTIVO_ESTORNO_EXPEDICAO (DESCRICAO, ATIVO) SELECT CAST($1 AS varchar), CAST($2 AS smallint) WHERE NOT EXISTS "
+                                      "(SELECT 1 FROM KORVA_VEN.MOTIVO_ESTORNO_EXPEDICAO WHERE DESCRICAO = CAST($1 AS varchar))"),
+                       {QString::fromUtf8(descricao), ativo});
+            return planta.sql(QStringLiteral("SELECT ID_MOTIVO_ESTORNO_EXPEDICAO FROM KORVA_VEN.MOTIVO_ESTORNO_EXPEDICAO "
+                                             "WHERE DESCRICAO = $1"), {QString::fromUtf8(descricao)}).toDouble();
+        };
+        // An inactive reason with the lowest id: it must neither be listed nor preselected.
+        motivoInativo = razao("MOTIVO ANTIGO", 0);
+        motivo = razao("CAIXA AVARIADA", 1);
+        razao("LEITURA ERRADA", 1);
     }
 
     static loadout::estorno::ModoEstorno &modo(loadout::TF_ExpedicaoNovoDetalhe &tela)

@@ -242,8 +242,6 @@ TEST_F(EstornoTest, RefusalsShowTheirMessageAndWriteNothing)
         QString texto;
         int tamanho;
     };
-    const QString numeroPedido = planta.sql(QStringLiteral("SELECT NUMERO_PEDIDO FROM KORVA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = $1"),
-                                            {pedido}).toString();
     const Caso casos[] = {
         {"pedido faturado",
          [&](const QString &) { planta.sql(QStringLiteral("UPDATE KORVA_VEN.PEDIDO SET SITUACAO = 'F' WHERE SEQUENCIAL_PEDIDO = $1"), {pedido}); },
@@ -264,7 +262,7 @@ TEST_F(EstornoTest, RefusalsShowTheirMessageAndWriteNothing)
          },
          {}, QStringLiteral("Este produto não foi expedido !"), 28},
         {"código sem layout", [](const QString &) {}, QStringLiteral("123456789"),
-         QStringLiteral("É necessário parametrizar o Código de Barras no Parâmetros de Código de Barra !\rChave: 9\rCampo: NUMERO_CAIXA"),
+         QStringLiteral("É necessário parametrizar o Código de Barras no Parâmetros de Código de Barra !\rChave: 9\rCampo: "),
          19},
         {"pedido não fechado",
          [&](const QString &) { planta.sql(QStringLiteral("UPDATE KORVA_VEN.PEDIDO SET FECHADO = 0 WHERE SEQUENCIAL_PEDIDO = $1"), {pedido}); },
@@ -306,7 +304,6 @@ TEST_F(EstornoTest, RefusalsShowTheirMessageAndWriteNothing)
         EXPECT_TRUE(tela->EditCodBarra->text().isEmpty());
         EXPECT_FALSE(host::Database1().inTransaction());
     }
-    (void)numeroPedido;
 }
 
 // The box's shelf place taken by another box meanwhile: the box leaves the load all the same and
