@@ -613,7 +613,8 @@ TEST_F(LeituraCaixaTest, EntryPathChecksAndUnavailableFunctions)
     planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO SET HORAS_BLOQUEIO_PRODUCAO = 0 WHERE SEQUENCIAL_PRODUTO = $1"), {produto});
     le(*tela, outra);
     ASSERT_EQ(mensagens(op).size(), 1u);
-    EXPECT_TRUE(mensagens(op)[0].text.contains(QStringLiteral("estorno de caixas")));
+    // reversal mode without a batch some user was authorised for: the box is neither shipped nor taken off
+    EXPECT_EQ(mensagens(op)[0].text, QStringLiteral("O Usuário não tem permissão para efetuar a operação de Estorno!"));
     EXPECT_EQ(links(outra), 0);
 }
 
