@@ -1,73 +1,32 @@
 // estornador_concorrente: a dock of the reversal reliability tests, in a process of its own. As
-// leitor_concorrente it hands its libpq session to the library, opens the real detail screen of a
-// load (offscreen) and reads a list of codes through the code field; with --estorno it first puts
-// the screen in reversal mode for that authorised user, a batch of --lote boxes for reason
-// --motivo, so the codes are taken off the load. --pedido selects the order read into.
+// leitor_concorrente it opens the real detail screen of a load (offscreen) on a session of its own
+// and reads a list of codes through the code field; it first selects the order --pedido and, with
+// --estorno, puts the screen in reversal mode for that authorised user, a batch of --lote boxes for
+// reason --motivo, so the codes are taken off the load.
 //
 // Output, one line per code, tab-separated: code  done(0/1)  [routine|message]...
-// (done: reversed in reversal mode, linked otherwise). Exit 0 when every code was read.
+// (done: reversed in reversal mode, linked otherwise; messages escaped as leitor_concorrente's).
+// Exit 0 when every code was read; any exception ends the program with a non-zero status.
 //
 //   estornador_concorrente --conexao CONNINFO --empresa N --romaneio N --pedido N [--terminal NAME]
 //                          [--estorno USER --lote N --motivo N] [--barreira KEY] [FILE]
-#include "forms/Operator.h"
-#include "host/Seams.h"
-#include "host/plugin/Library.h"
+#include "DocaProcesso.h"
 #include "loadout/TF_ExpedicaoNovoDetalhe.h"
 #include "loadout/estorno/ModoEstorno.h"
-#include "db/ResultModel.h"
-#include "loads/ContextoExpedicao.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QLineEdit>
-#include <QTableView>
 #include <QTextStream>
-#include <QWidget>
 
 #include <cstdio>
 #include <exception>
-#include <libpq-fe.h>
 #include <stdexcept>
-#include <string>
 
 using namespace korva;
 
 namespace {
-
-// Records every message, question and window; answers 0 / false / no button.
-class OperadorGravador : public forms::Operator {
-public:
-    QStringList registros;
-
-    void message(Icon, const QString &title, const QString &text) override
-    {
-        registros << QStringLiteral("message|%1: %2").arg(title, text);
-    }
-    QMessageBox::StandardButton question(const QString &title, const QString &text, QMessageBox::StandardButtons,
-                                         QMessageBox::StandardButton) override
-    {
-        registros << QStringLiteral("question|%1: %2").arg(title, text);
-        return QMessageBox::NoButton;
-    }
-    int execModal(QWidget *window) override
-    {
-        registros << QStringLiteral("modal|%1 %2").arg(window->objectName(), window->windowTitle());
-        return 0;
-    }
-    bool choosePrinter(QPrinter &, QWidget *) override
-    {
-        registros << QStringLiteral("printer|");
-        return false;
-    }
-
-protected:
-    int mensagemExpedicao(const forms::MensagemExpedicao &m) override
-    {
-        registros << forms::nomeRotina(m.rotina) + u'|' + m.texto;
-        return 0;
-    }
-};
 
 QString escapa(QString texto)
 {
@@ -77,24 +36,7 @@ QString escapa(QString texto)
         .replace(u'\n', QStringLiteral("\\n"));
 }
 
-// One statement on the session; the first value, as text.
-QString executa(PGconn *c, const char *sql)
-{
-    PGresult *r = PQexec(c, sql);
-    const ExecStatusType st = PQresultStatus(r);
-    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
-        const std::string msg = PQresultErrorMessage(r);
-        PQclear(r);
-        throw std::runtime_error(msg);
-    }
-    QString v;
-    if (st == PGRES_TUPLES_OK && PQntuples(r) > 0 && PQnfields(r) > 0)
-        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
-    PQclear(r);
-    return v;
-}
-
-int le(int argc, char **argv)
+int estorna(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
@@ -115,8 +57,8 @@ int le(int argc, char **argv)
     bool ok = false;
     const int codigoEmpresa = parser.value(empresa).toInt(&ok);
     if (conninfo.isEmpty() || !ok || parser.value(romaneio).isEmpty())
-        throw std::runtime_error("uso: estornador_concorrente --conexao CONNINFO --empresa N --romaneio N [--terminal NOME] "
-                                 "[--barreira CHAVE] [ARQUIVO]");
+        throw std::runtime_error("uso: estornador_concorrente --conexao CONNINFO --empresa N --romaneio N --pedido N [--terminal NOME] "
+                                 "[--estorno USUARIO --lote N --motivo N] [--barreira CHAVE] [ARQUIVO]");
 
     // The codes first: a missing file ends the run before anything is opened.
     QStringList codigos;
@@ -135,39 +77,9 @@ int le(int argc, char **argv)
         }
     }
 
-    PGconn *conn = PQconnectdb(conninfo.toUtf8().constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const std::string msg = PQerrorMessage(conn);
-        PQfinish(conn);
-        throw std::runtime_error("conexão: " + msg);
-    }
-    struct Fecha {
-        PGconn *c;
-        ~Fecha() { PQfinish(c); }
-    } fecha{conn};
-
-    const QString nome = parser.value(terminal);
-    if (!nome.isEmpty())
-        host::Workstation::current().computerName = [nome] { return nome; };
-
-    OperadorGravador operador;
-    forms::Operator::install(&operador);
-    struct Desinstala {
-        ~Desinstala() { forms::Operator::install(nullptr); }
-    } desinstala;
-
-    host::Library &biblioteca = host::Library::instance();
-    biblioteca.DBSync(conn);
-    struct Sai {
-        ~Sai() { host::Library::instance().LibExit(); }
-    } sai;
-    executa(conn, QStringLiteral("SELECT KORVA.PKG_KORVA_SET_EMPRESA(%1)").arg(codigoEmpresa).toUtf8().constData());
-
-    loads::ContextoExpedicao contexto;
-    contexto.sequencialRomaneio = parser.value(romaneio).toDouble();
-    contexto.empresa = codigoEmpresa;
-    contexto.parametros = {{QStringLiteral("TIPO_EXPEDICAO"), QStringLiteral("A")}};
-    contexto.versaoControleEstoque = 1;
+    testes::DocaProcesso doca(conninfo, codigoEmpresa, parser.value(terminal));
+    testes::OperadorGravador &operador = doca.operador;
+    const loads::ContextoExpedicao contexto = doca.contexto(parser.value(romaneio).toDouble());
     {
         loadout::TF_ExpedicaoNovoDetalhe tela(contexto);
         tela.FormShow();
@@ -175,11 +87,9 @@ int le(int argc, char **argv)
             throw std::runtime_error("a tela abriu com mensagens: " + operador.registros.join(QStringLiteral(" / ")).toStdString());
         const auto &pedidos = tela.state().Q_Pedidos;
         for (int r = 0; r < pedidos.rowCount(); ++r)
-            if (pedidos.value(r, QStringLiteral("SEQUENCIAL_PEDIDO")).toDouble() == parser.value(pedido).toDouble()) {
-                tela.DBGridPedidos->setCurrentIndex(pedidos.index(r, 0));
-                if (tela.state().linhaPedido != r)
-                    tela.SelecionaPedido(r);
-            }
+            if (pedidos.value(r, QStringLiteral("SEQUENCIAL_PEDIDO")).toDouble() == parser.value(pedido).toDouble()
+                && tela.state().linhaPedido != r)
+                tela.SelecionaPedido(r);
         if (tela.state().pedido(QStringLiteral("SEQUENCIAL_PEDIDO")).toDouble() != parser.value(pedido).toDouble())
             throw std::runtime_error("pedido não encontrado na carga");
         const bool estornando = parser.isSet(estorno);
@@ -191,8 +101,8 @@ int le(int argc, char **argv)
 
         if (parser.isSet(barreira)) {
             const QByteArray chave = QByteArray::number(parser.value(barreira).toLongLong());
-            executa(conn, "SELECT pg_advisory_lock_shared(" + chave + ")");
-            executa(conn, "SELECT pg_advisory_unlock_shared(" + chave + ")");
+            doca.executa("SELECT pg_advisory_lock_shared(" + chave + ")");
+            doca.executa("SELECT pg_advisory_unlock_shared(" + chave + ")");
         }
 
         QTextStream out(stdout);
@@ -217,7 +127,7 @@ int le(int argc, char **argv)
 int main(int argc, char **argv)
 {
     try {
-        return le(argc, argv);
+        return estorna(argc, argv);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "estornador_concorrente: %s\n", e.what());
     } catch (...) {
