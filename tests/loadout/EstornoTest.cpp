@@ -357,6 +357,42 @@ TEST_F(EstornoTest, OnlyABoxMadeByADockWeighingIsDeleted)
     }
 }
 
+// A box made by composing an earlier box (its record points to the box it came from, received
+// with an origin product): the reversal gives the earlier box back to stock and books its
+// entry in the stock ledger with the earlier box's own figures.
+TEST_F(EstornoTest, ComposedBoxGivesTheBoxItCameFromBackToStock)
+{
+    const QString origem = caixa(35);
+    const double idOrigem = idCaixa(origem);
+    const double recepcao = planta.sql(QStringLiteral(
+        "INSERT INTO KORVA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_ORIGEM, NUMERO_CAIXA) "
+        "VALUES ($1, $2, $2, $3) RETURNING ID_ITEM_RECEPCAO_PRODUTO"), {planta.proximo(), produto, origem}).toDouble();
+    planta.sql(QStringLiteral("UPDATE KORVA_PCP.LOTE_ENTRADA SET CANCELADO = 1, EXPEDIDO = 1, ID_ITEM_RECEPCAO_PRODUTO = $2, "
+                              "ESPECIE_MOVIMENTO = 'PR', TIPO_MOVIMENTO = 'CO' WHERE ID_LOTE_ENTRADA = $1"),
+               {idOrigem, recepcao});
+    const QString numero = caixa(20);
+    planta.sql(QStringLiteral("UPDATE KORVA_PCP.LOTE_ENTRADA SET ID_LOTE_ANTERIOR = $1 WHERE ID_LOTE_ENTRADA = $2"),
+               {idOrigem, idCaixa(numero)});
+    const auto razao = [&] {
+        return planta.sql(QStringLiteral("SELECT count(*) FROM KORVA_PCP.LOTE_ENTRADA_CONTA_CORRENTE WHERE ID_LOTE_ENTRADA = $1 "
+                                         "AND ENTRADA_SAIDA = 'E' AND PESO = 35 AND ESPECIE_MOVIMENTO = 'PR' "
+                                         "AND TIPO_MOVIMENTO = 'CO' AND NUMERO_CAIXA = $2"), {idOrigem, origem}).toInt();
+    };
+    const int antes = razao();
+
+    ScriptedOperator op;
+    auto tela = abreTela();
+    le(*tela, numero);
+    ASSERT_EQ(links(numero), 1);
+    loteDireto(*tela, 1);
+    le(*tela, numero);
+
+    EXPECT_EQ(links(numero), 0);
+    EXPECT_EQ(planta.sql(QStringLiteral("SELECT CANCELADO::text || '/' || EXPEDIDO::text FROM KORVA_PCP.LOTE_ENTRADA "
+                                        "WHERE ID_LOTE_ENTRADA = $1"), {idOrigem}).toString(), QStringLiteral("0/0"));
+    EXPECT_EQ(razao(), antes + 1);
+}
+
 // One part of a side sold as one piece: every part of that side (same first 15 characters of the
 // code, a component of the piece) leaves the item; the same side's part in another item stays.
 TEST_F(EstornoTest, OnePartOfAOnePieceSideReversesThatSidesPartsInTheItemOnly)
