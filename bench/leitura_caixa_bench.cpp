@@ -461,17 +461,24 @@ void relataPlanos(PGconn *c)
 struct Janela {
     std::vector<double> micros;
     std::vector<long long> instrucoes;
+    std::vector<long long> idas;   // round trips (statements sent together count once)
 };
 
 void imprimeJanela(const char *nome, const Janela &j)
 {
-    long long total = 0;
+    long long total = 0, idas = 0, maisIdas = 0;
     for (long long n : j.instrucoes)
         total += n;
-    std::printf("  %-34s %5zu reads: p50 %6.2f  p90 %6.2f  p99 %6.2f  max %6.2f ms; %.1f statements/read  [load %s]\n", nome,
+    for (long long n : j.idas) {
+        idas += n;
+        maisIdas = std::max(maisIdas, n);
+    }
+    const double n = j.micros.empty() ? 1.0 : double(j.micros.size());
+    std::printf("  %-34s %5zu reads: p50 %6.2f  p90 %6.2f  p99 %6.2f  max %6.2f ms; %.1f statements, %.1f round trips/read "
+                "(most %lld; goal 6)  [load %s]\n", nome,
                 j.micros.size(), percentil(j.micros, 0.50) / 1000, percentil(j.micros, 0.90) / 1000,
-                percentil(j.micros, 0.99) / 1000, percentil(j.micros, 1.0) / 1000,
-                j.micros.empty() ? 0.0 : double(total) / double(j.micros.size()), qPrintable(cargaMaquina()));
+                percentil(j.micros, 0.99) / 1000, percentil(j.micros, 1.0) / 1000, double(total) / n, double(idas) / n, maisIdas,
+                qPrintable(cargaMaquina()));
 }
 
 // Deletes every link of a load (its boxes go back to stock).
@@ -673,6 +680,7 @@ int main(int argc, char **argv)
         operador.textos.clear();
         tela->state().gravou = false;
         const long long antes = korva::db::Connection::statementsSent();
+        const long long idasAntes = korva::db::Connection::roundTrips();
         const double c0 = cpuMicros();
         const auto t0 = Clock::now();
         try {
@@ -686,6 +694,7 @@ int main(int argc, char **argv)
         if (janela) {
             janela->micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
             janela->instrucoes.push_back(korva::db::Connection::statementsSent() - antes);
+            janela->idas.push_back(korva::db::Connection::roundTrips() - idasAntes);
             aceitas += aceita;
             ++medidas;
             cpu += cpuMicros() - c0;

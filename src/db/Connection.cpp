@@ -447,6 +447,7 @@ bool Connection::inTransaction() const
 
 namespace {
 std::atomic<long long> g_statements{0};
+std::atomic<long long> g_roundTrips{0};
 }
 
 long long Connection::statementsSent()
@@ -454,9 +455,21 @@ long long Connection::statementsSent()
     return g_statements.load(std::memory_order_relaxed);
 }
 
-void Connection::countStatement()
+long long Connection::roundTrips()
+{
+    return g_roundTrips.load(std::memory_order_relaxed);
+}
+
+void Connection::countStatement(bool idaVolta)
 {
     g_statements.fetch_add(1, std::memory_order_relaxed);
+    if (idaVolta)
+        countRoundTrip();
+}
+
+void Connection::countRoundTrip()
+{
+    g_roundTrips.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Connection::execRaw(const char *sql)

@@ -101,10 +101,14 @@ public:
 
     // Runs one statement with no parameters and no result (BEGIN, SAVEPOINT ...).
     void execRaw(const char *sql);
-    // Statements sent to the server by this process (Query runs and execRaw), for the
-    // benchmarks' statements-per-operation figures.
+    // Statements sent to the server by this process (Query runs and execRaw), and the round
+    // trips they took (statements sent together in one pipeline take one), for the benchmarks'
+    // per-operation figures.
     static long long statementsSent();
-    static void countStatement();
+    static long long roundTrips();
+    // One statement sent; idaVolta: in a round trip of its own.
+    static void countStatement(bool idaVolta = true);
+    static void countRoundTrip();
 
     // Server-side prepared statements of the queries: a session number that changes whenever the
     // session does (their names are only valid in the session that prepared them), a new name,

@@ -208,72 +208,63 @@ void Query::close()
     m_rows = m_row = 0;
 }
 
-void Query::run()
+// One run's parameters in libpq's form, and how it is sent: prepared under m_preparado, or to
+// be prepared first under a new name, or unprepared.
+struct Query::Envio {
+    std::vector<Param> params;
+    std::vector<const char *> values;
+    std::vector<int> lengths, formats;
+    std::vector<unsigned> types;
+    bool preparado = false;    // run as the prepared statement m_preparado
+    QByteArray novoNome;       // prepare under this name first (then run it prepared)
+};
+
+void Query::montaEnvio(Envio &envio, PGconn *conn)
 {
-    close();
     const int n = int(m_parsed.names.size());
-    std::vector<Param> params(n);
-    std::vector<const char *> values(n);
-    std::vector<int> lengths(n), formats(n);
-    std::vector<unsigned> types(n);
+    envio.params.resize(n);
+    envio.values.resize(n);
+    envio.lengths.resize(n);
+    envio.formats.resize(n);
+    envio.types.resize(n);
     for (int i = 0; i < n; ++i) {
         const auto it = m_values.constFind(m_parsed.names[i]);
         if (it == m_values.constEnd())
             throw DbError(QStringLiteral("Parâmetro %1 sem valor.").arg(m_parsed.names[i]));
-        params[i] = toParam(*it);
-        values[i] = params[i].null ? nullptr : params[i].bytes.constData();
-        lengths[i] = int(params[i].bytes.size());
-        formats[i] = params[i].binary ? 1 : 0;
-        types[i] = params[i].type;
+        envio.params[i] = toParam(*it);
+        envio.values[i] = envio.params[i].null ? nullptr : envio.params[i].bytes.constData();
+        envio.lengths[i] = int(envio.params[i].bytes.size());
+        envio.formats[i] = envio.params[i].binary ? 1 : 0;
+        envio.types[i] = envio.params[i].type;
     }
-    if (!m_db)
-        throw DbError(QStringLiteral("A conexão desta consulta não existe mais."));
-    PGconn *conn = m_db->handle();
     // The second run of a query prepares it: its later runs skip parsing and planning. A new
     // session, or parameter types the prepared statement does not take, prepare it again.
     bool preparar = ++m_execucoes >= 2;
     for (int i = 0; preparar && i < n; ++i)
-        preparar = !params[i].binary;
-    if (preparar) {
-        bool serve = !m_preparado.isEmpty() && m_sessaoPreparada == m_db->sessao();
-        for (int i = 0; serve && i < n; ++i)
-            serve = types[i] == 0 || types[i] == m_tiposPreparados[i];
-        if (!serve && PQtransactionStatus(conn) != PQTRANS_INERROR) {
-            descartaPreparado();
-            m_db->liberaPreparados();
-            const QByteArray nome = m_db->nomePreparado();
-            Connection::countStatement();
-            PGresult *p = PQprepare(conn, nome.constData(), m_text.constData(), n, types.data());
-            try {
-                m_db->confere(p);   // the statement's own error, as running it would give
-            } catch (...) {
-                PQclear(p);
-                throw;
-            }
-            PQclear(p);
-            m_preparado = nome;
-            m_tiposPreparados = types;
-            m_sessaoPreparada = m_db->sessao();
-            serve = true;
-        }
-        preparar = serve;
+        preparar = !envio.params[i].binary;
+    if (!preparar)
+        return;
+    bool serve = !m_preparado.isEmpty() && m_sessaoPreparada == m_db->sessao();
+    for (int i = 0; serve && i < n; ++i)
+        serve = envio.types[i] == 0 || envio.types[i] == m_tiposPreparados[i];
+    if (!serve && PQtransactionStatus(conn) != PQTRANS_INERROR) {
+        descartaPreparado();
+        m_db->liberaPreparados();
+        envio.novoNome = m_db->nomePreparado();
+        serve = true;
     }
-    Connection::countStatement();
-    PGresult *r = preparar
-        ? PQexecPrepared(conn, m_preparado.constData(), n, values.data(), lengths.data(), formats.data(), 0)
-        : PQexecParams(conn, m_text.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0);
-    // Someone discarded the session's prepared statements (DISCARD ALL): outside a transaction
-    // the statement is simply run again unprepared, and prepared anew next time.
-    if (preparar && PQresultStatus(r) == PGRES_FATAL_ERROR
-        && qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "26000") == 0) {
-        m_preparado.clear();
-        m_tiposPreparados.clear();
-        if (PQtransactionStatus(conn) == PQTRANS_IDLE) {
-            PQclear(r);
-            Connection::countStatement();
-            r = PQexecParams(conn, m_text.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0);
-        }
-    }
+    envio.preparado = serve;
+}
+
+void Query::preparou(const Envio &envio)
+{
+    m_preparado = envio.novoNome;
+    m_tiposPreparados = envio.types;
+    m_sessaoPreparada = m_db->sessao();
+}
+
+void Query::aceitaResultado(PGresult *r)
+{
     try {
         m_db->confere(r);
     } catch (...) {
@@ -290,6 +281,154 @@ void Query::run()
     }
     const char *affected = PQcmdTuples(r);
     m_affected = (affected && *affected) ? QByteArray(affected).toLongLong() : 0;
+}
+
+void Query::run()
+{
+    close();
+    if (!m_db)
+        throw DbError(QStringLiteral("A conexão desta consulta não existe mais."));
+    PGconn *conn = m_db->handle();
+    Envio envio;
+    montaEnvio(envio, conn);
+    const int n = int(envio.values.size());
+    if (!envio.novoNome.isEmpty()) {
+        Connection::countStatement();
+        PGresult *p = PQprepare(conn, envio.novoNome.constData(), m_text.constData(), n, envio.types.data());
+        try {
+            m_db->confere(p);   // the statement's own error, as running it would give
+        } catch (...) {
+            PQclear(p);
+            throw;
+        }
+        PQclear(p);
+        preparou(envio);
+    }
+    Connection::countStatement();
+    PGresult *r = envio.preparado
+        ? PQexecPrepared(conn, m_preparado.constData(), n, envio.values.data(), envio.lengths.data(), envio.formats.data(), 0)
+        : PQexecParams(conn, m_text.constData(), n, envio.types.data(), envio.values.data(), envio.lengths.data(),
+                       envio.formats.data(), 0);
+    // Someone discarded the session's prepared statements (DISCARD ALL): outside a transaction
+    // the statement is simply run again unprepared, and prepared anew next time.
+    if (envio.preparado && PQresultStatus(r) == PGRES_FATAL_ERROR
+        && qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "26000") == 0) {
+        m_preparado.clear();
+        m_tiposPreparados.clear();
+        if (PQtransactionStatus(conn) == PQTRANS_IDLE) {
+            PQclear(r);
+            Connection::countStatement();
+            r = PQexecParams(conn, m_text.constData(), n, envio.types.data(), envio.values.data(), envio.lengths.data(),
+                             envio.formats.data(), 0);
+        }
+    }
+    aceitaResultado(r);
+}
+
+void Query::openTogether(const std::vector<Query *> &queries, const char *antes)
+{
+    if (queries.empty())
+        return;
+    Connection &db = *queries.front()->m_db;
+    PGconn *conn = db.handle();
+    // Pipeline mode needs an idle connection, not one in a failed transaction: else one by one.
+    const bool juntas = PQpipelineStatus(conn) == PQ_PIPELINE_OFF && PQtransactionStatus(conn) != PQTRANS_INERROR
+                        && PQtransactionStatus(conn) != PQTRANS_ACTIVE;
+    if (!juntas) {
+        if (antes)
+            db.execRaw(antes);
+        for (Query *q : queries)
+            q->run();
+        return;
+    }
+    std::vector<Envio> envios(queries.size());
+    for (size_t i = 0; i < queries.size(); ++i) {
+        queries[i]->close();
+        queries[i]->montaEnvio(envios[i], conn);
+    }
+    // What was sent, in order: the leading statement, then per query an optional preparation
+    // and its run. Their results come back in the same order.
+    struct Enviado {
+        int query;          // -1: the leading statement
+        bool preparacao;
+    };
+    std::vector<Enviado> enviados;
+    bool enviou = PQenterPipelineMode(conn) == 1;
+    if (enviou && antes) {
+        Connection::countStatement(false);
+        enviou = PQsendQueryParams(conn, antes, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        enviados.push_back({-1, false});
+    }
+    for (size_t i = 0; enviou && i < queries.size(); ++i) {
+        Query &q = *queries[i];
+        Envio &e = envios[i];
+        const int n = int(e.values.size());
+        if (!e.novoNome.isEmpty()) {
+            Connection::countStatement(false);
+            enviou = PQsendPrepare(conn, e.novoNome.constData(), q.m_text.constData(), n, e.types.data()) == 1;
+            enviados.push_back({int(i), true});
+            if (!enviou)
+                break;
+        }
+        Connection::countStatement(false);
+        const QByteArray &nome = e.novoNome.isEmpty() ? q.m_preparado : e.novoNome;
+        enviou = e.preparado
+            ? PQsendQueryPrepared(conn, nome.constData(), n, e.values.data(), e.lengths.data(), e.formats.data(), 0) == 1
+            : PQsendQueryParams(conn, q.m_text.constData(), n, e.types.data(), e.values.data(), e.lengths.data(),
+                                e.formats.data(), 0) == 1;
+        enviados.push_back({int(i), false});
+    }
+    if (enviou)
+        enviou = PQpipelineSync(conn) == 1;
+    Connection::countRoundTrip();
+    // Every result, then the end of the pipeline, before any is looked at.
+    std::vector<PgResult> resultados(enviados.size());
+    for (size_t k = 0; enviou && k < enviados.size(); ++k) {
+        resultados[k].reset(PQgetResult(conn));
+        if (!resultados[k])
+            break;
+        while (PGresult *mais = PQgetResult(conn))
+            PQclear(mais);
+    }
+    while (PGresult *r = PQgetResult(conn)) {
+        const bool fim = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (fim)
+            break;
+    }
+    PQexitPipelineMode(conn);
+    // The first failure is the error of the whole (the statements after it were not run).
+    bool refazer = false;   // the session's prepared statements were discarded
+    for (size_t k = 0; k < enviados.size(); ++k) {
+        PGresult *r = resultados[k].get();
+        const Enviado &o = enviados[k];
+        if (o.query < 0) {
+            db.confere(r);
+            continue;
+        }
+        Query &q = *queries[size_t(o.query)];
+        if (refazer)
+            continue;
+        if (!o.preparacao && envios[size_t(o.query)].preparado && r && PQresultStatus(r) == PGRES_FATAL_ERROR
+            && qstrcmp(PQresultErrorField(r, PG_DIAG_SQLSTATE), "26000") == 0 && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+            refazer = true;
+            continue;
+        }
+        if (o.preparacao) {
+            db.confere(r);
+            q.preparou(envios[size_t(o.query)]);
+        } else {
+            q.aceitaResultado(resultados[k].release());
+        }
+    }
+    if (refazer) {
+        for (Query *q : queries)
+            if (!q->isOpen()) {
+                q->m_preparado.clear();
+                q->m_tiposPreparados.clear();
+                q->run();
+            }
+    }
 }
 
 Query &Query::open()

@@ -10,6 +10,8 @@
 
 struct pg_result;
 typedef struct pg_result PGresult;
+struct pg_conn;
+typedef struct pg_conn PGconn;
 
 namespace korva::db {
 
@@ -42,6 +44,12 @@ public:
 
     // Runs the statement and keeps its rows (cursor on the first row). Returns *this.
     Query &open();
+    // Opens the queries (all on the same connection) in one round trip, in that order, after
+    // the statement `antes` when given (e.g. BEGIN): libpq's pipeline mode. Until the first
+    // failing statement each is opened as open() would; that failure's error is thrown and the
+    // queries after it stay closed. A connection already in a pipeline, or in a failed
+    // transaction, runs them one by one.
+    static void openTogether(const std::vector<Query *> &queries, const char *antes = nullptr);
     // Runs the statement; returns the number of rows it touched.
     long long exec();
     // Rows the last run touched (or returned): a statement with RETURNING run by open().
@@ -79,7 +87,11 @@ public:
     QString text(const QString &name) const { return value(name).toString(); }
 
 private:
+    struct Envio;
     void run();
+    void montaEnvio(Envio &envio, PGconn *conn);
+    void preparou(const Envio &envio);
+    void aceitaResultado(PGresult *r);
 
     Connection *m_db;   // cleared when the connection goes first
     QString m_sql;

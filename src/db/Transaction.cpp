@@ -18,6 +18,16 @@ Transaction::Transaction(Connection &db) : m_db(db)
     }
 }
 
+Transaction::Transaction(Connection &db, InicioComProxima) : m_db(db)
+{
+    if (m_db.inTransaction())
+        throw DbError(QStringLiteral("Transação já aberta nesta conexão."));
+    m_owner = true;
+    m_sessao = m_db.sessao();
+    m_db.marcaTransacao(m_sessao);
+    m_db.rollbackOnly() = false;
+}
+
 bool Transaction::perdida() const
 {
     return m_db.sessao() != m_sessao;

@@ -14,6 +14,10 @@ class Connection;
 class Transaction {
 public:
     explicit Transaction(Connection &db);
+    // The owner of a transaction whose BEGIN the caller sends itself, as the first statement
+    // of a pipeline (Query::openTogether): only on a connection outside a transaction.
+    struct InicioComProxima {};
+    Transaction(Connection &db, InicioComProxima);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

@@ -360,12 +360,14 @@ EstadoDetalhe::EstadoDetalhe(db::Connection &db, const loads::ContextoExpedicao 
       Q_MenorDataProducao(db, s("SELECT /*PRG #7843*/ coalesce(le.DATA_IMPRESSA, le.DATA_PRODUCAO) AS DATA_PRODUCAO ")
                                   + s(sqlEstoqueLivre)
                                   + s("   AND coalesce(le.DATA_IMPRESSA, le.DATA_PRODUCAO) >= :data_criterio "
+                                      "   AND coalesce(le.DATA_IMPRESSA, le.DATA_PRODUCAO) < :antes_de "
                                       "   AND CASE WHEN CAST(:id_campanha_fifo AS numeric) > 0 THEN ")
                                   + s(sqlCampanha) + s(" ELSE NOT ") + s(sqlCampanha)
                                   + s(" END AND (CAST(:id_campanha_fifo AS numeric) > 0 OR ") + s(sqlSemCampanhaTotal)
                                   + s(") ORDER BY coalesce(le.DATA_IMPRESSA, le.DATA_PRODUCAO) LIMIT 1")),
       Q_MenorDataValidade(db, s("SELECT /*PRG #7843*/ le.DATA_VALIDADE ") + s(sqlEstoqueLivre)
-                                  + s("   AND NOT ") + s(sqlCampanha) + s(" AND ") + s(sqlSemCampanhaTotal)
+                                  + s("   AND le.DATA_VALIDADE < :antes_de AND NOT ") + s(sqlCampanha) + s(" AND ")
+                                  + s(sqlSemCampanhaTotal)
                                   + s(" ORDER BY le.DATA_VALIDADE LIMIT 1")),
       Q_LinhaProducao(db, s(sqlLinhasTendal) + s(" ORDER BY lp.DESCRICAO")),
       Q_LinhaPadrao(db, s(sqlLinhasTendal) + s(" AND lp.CODIGO_EMPRESA = :CODIGO_EMPRESA ORDER BY lp.ID_LINHA_PRODUCAO LIMIT 1")),
@@ -528,7 +530,7 @@ qint64 EstadoDetalhe::versaoLeitura() const
     return v.isNull() ? -1 : v.toLongLong();
 }
 
-bool EstadoDetalhe::AtualizaItem(double sequencialItemPedido, const QVariant &local)
+bool EstadoDetalhe::bindItem(double sequencialItemPedido, const QVariant &local)
 {
     int linha = -1;
     for (int r = 0; r < Q_Itens.rowCount(); ++r)
@@ -543,7 +545,44 @@ bool EstadoDetalhe::AtualizaItem(double sequencialItemPedido, const QVariant &lo
     m_item.bind(QStringLiteral("CODIGO_EMPRESA"), empresa());
     m_item.bind(QStringLiteral("LOCAL"), local);
     m_item.bind(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"), sequencialItemPedido);
-    m_item.open();
+    return true;
+}
+
+void EstadoDetalhe::AtualizaTotalizacaoEItem(double sequencialItemPedido, const QVariant &local)
+{
+    Q_Totalizacao_Romaneio.close();
+    Q_Totalizacao_Romaneio.bind(QStringLiteral("imprime_peso_bruto_romaneio"),
+                                int(db::nz(parametroLista(QStringLiteral("IMPRIME_PESO_BRUTO_ROMANEIO")))));
+    Q_Totalizacao_Romaneio.bind(QStringLiteral("sequencial_romaneio"), romaneio());
+    m_itemAntecipado = 0;
+    if (!bindItem(sequencialItemPedido, local)) {
+        Q_Totalizacao_Romaneio.open();
+        return;
+    }
+    db::Query::openTogether({&Q_Totalizacao_Romaneio, &m_item});
+    m_itemAntecipado = sequencialItemPedido;
+    m_localAntecipado = local;
+}
+
+bool EstadoDetalhe::AtualizaItem(double sequencialItemPedido, const QVariant &local)
+{
+    const bool antecipado = m_itemAntecipado != 0 && m_itemAntecipado == sequencialItemPedido && m_localAntecipado == local
+                            && m_item.isOpen();
+    m_itemAntecipado = 0;
+    int linha = -1;
+    for (int r = 0; r < Q_Itens.rowCount(); ++r)
+        if (db::nz(Q_Itens.value(r, QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"))) == sequencialItemPedido) {
+            linha = r;
+            break;
+        }
+    if (linha < 0) {
+        m_item.close();
+        return false;
+    }
+    if (!antecipado) {
+        bindItem(sequencialItemPedido, local);
+        m_item.open();
+    }
     if (m_item.isEmpty() || db::nz(m_item.value(QStringLiteral("EXPEDIDO"))) != db::nz(Q_Itens.value(linha, QStringLiteral("EXPEDIDO"))))
         return false;
     for (int c = 0; c < m_item.columnCount(); ++c) {
@@ -581,8 +620,18 @@ void EstadoDetalhe::PreparaListaCampanha(double codigoProduto, double idCampanha
     m_listaCampanhaVazia = false;
 }
 
+namespace {
+
+// The bound of the oldest-date statements: the start of that day, or none (a date no box reaches).
+QDateTime limiteAntesDe(const QDate &antesDe)
+{
+    return QDateTime(antesDe.isValid() ? antesDe : QDate(9999, 12, 31), QTime(0, 0));
+}
+
+} // namespace
+
 QVariant EstadoDetalhe::MenorDataProducao(double codigoProduto, int incluirDevolucaoPeps, const QDate &dataCriterio,
-                                          double idCampanhaFifo)
+                                          double idCampanhaFifo, const QDate &antesDe)
 {
     Q_MenorDataProducao.close();
     Q_MenorDataProducao.bind(QStringLiteral("codigo_produto"), codigoProduto);
@@ -590,17 +639,19 @@ QVariant EstadoDetalhe::MenorDataProducao(double codigoProduto, int incluirDevol
     Q_MenorDataProducao.bind(QStringLiteral("incluir_devolucao_peps"), incluirDevolucaoPeps);
     Q_MenorDataProducao.bind(QStringLiteral("data_criterio"), QDateTime(dataCriterio, QTime(0, 0)));
     Q_MenorDataProducao.bind(QStringLiteral("id_campanha_fifo"), idCampanhaFifo);
+    Q_MenorDataProducao.bind(QStringLiteral("antes_de"), limiteAntesDe(antesDe));
     Q_MenorDataProducao.open();
     return campo(Q_MenorDataProducao, QStringLiteral("DATA_PRODUCAO"));
 }
 
-QVariant EstadoDetalhe::MenorDataValidade(double codigoProduto, int incluirDevolucaoPeps)
+QVariant EstadoDetalhe::MenorDataValidade(double codigoProduto, int incluirDevolucaoPeps, const QDate &antesDe)
 {
     Q_MenorDataValidade.close();
     Q_MenorDataValidade.bind(QStringLiteral("id_campanha_fifo"), 0);
     Q_MenorDataValidade.bind(QStringLiteral("codigo_produto"), codigoProduto);
     Q_MenorDataValidade.bind(QStringLiteral("codigo_empresa"), empresa());
     Q_MenorDataValidade.bind(QStringLiteral("incluir_devolucao_peps"), incluirDevolucaoPeps);
+    Q_MenorDataValidade.bind(QStringLiteral("antes_de"), limiteAntesDe(antesDe));
     Q_MenorDataValidade.open();
     return campo(Q_MenorDataValidade, QStringLiteral("DATA_VALIDADE"));
 }

@@ -147,12 +147,20 @@ public:
     // The row of an item in the items grid read again by key; false when the item is not in
     // the grid or its state (closed or not) changed, which reorders the grid.
     bool AtualizaItem(double sequencialItemPedido, const QVariant &local);
+    // The totals (AtualizaTotalizacao) and, in the same round trip, the row of that item, which
+    // the next AtualizaItem of that item and place then takes instead of asking again.
+    void AtualizaTotalizacaoEItem(double sequencialItemPedido, const QVariant &local);
+    // Forgets the item row AtualizaTotalizacaoEItem brought when it will not be used.
+    void descartaItemAntecipado() { m_itemAntecipado = 0; m_item.close(); }
     bool AbreDadosVeiculo();
     // Oldest printed date of free stock of a product (null when no box qualifies), outside the
-    // current campaigns of the company or, with a campaign, inside it.
+    // current campaigns of the company or, with a campaign, inside it. With antesDe only boxes
+    // of an earlier day count: a first-in-first-out check asks only whether some box is older
+    // than the one read, and the walk in date order then stops at that day (a campaign holding
+    // most of the stock no longer makes it read every free box).
     QVariant MenorDataProducao(double codigoProduto, int incluirDevolucaoPeps, const QDate &dataCriterio,
-                               double idCampanhaFifo);
-    QVariant MenorDataValidade(double codigoProduto, int incluirDevolucaoPeps);
+                               double idCampanhaFifo, const QDate &antesDe = QDate());
+    QVariant MenorDataValidade(double codigoProduto, int incluirDevolucaoPeps, const QDate &antesDe = QDate());
     // The campaign in-list (key 97) the message window's first-in-first-out details read: the
     // product's campaign boxes (the given campaign's, else every current campaign's). Built only
     // for those details; without a current campaign it is only emptied, and a list already built
@@ -193,6 +201,9 @@ private:
     loads::ContextoExpedicao m_contexto;
     std::unique_ptr<db::Transaction> m_transacao;
     db::Query m_pedidos, m_itens, m_item, m_composicao;
+    double m_itemAntecipado = 0;   // m_item holds the row of this item (AtualizaTotalizacaoEItem)
+    QVariant m_localAntecipado;
+    bool bindItem(double sequencialItemPedido, const QVariant &local);
     int m_ordemPedidos = -1;   // the ordering m_pedidos holds
     db::Query m_campanhaFifo;   // fills the in-list of a product's campaign boxes (key 97)
     bool m_listaCampanhaVazia = false;   // the in-list was emptied by this screen

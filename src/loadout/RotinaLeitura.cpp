@@ -45,6 +45,34 @@ void RotinaLeitura::ProcessaLeituraCaixa()
     e.gravou = e.gravou && r.idInserido != 0;
 }
 
+// The box of the read, in one round trip with its links and, when the entry path found an
+// unshipped record of the code, the order's item and the product of that record's product.
+void RotinaLeitura::Impl::abreCaixa(const QString &codBarra)
+{
+    qCaixa.close();
+    qCaixa.bind(QStringLiteral("NUMERO_CAIXA"), numeroCaixa);
+    qCaixa.bind(QStringLiteral("CODIGO_EMPRESA"), e.empresa());
+    qCaixa.bind(QStringLiteral("CODIGO_CLIENTE"), e.pedido(QStringLiteral("CODIGO_CLIENTE")));
+    qCaixa.bind(QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), e.pedido(QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO")));
+    qCaixa.bind(QStringLiteral("ROMANEIO"), e.romaneio());
+    qNumeroCaixa.close();
+    qNumeroCaixa.bind(QStringLiteral("NUMERO_CAIXA"), numeroCaixa).bind(QStringLiteral("CODIGO_EMPRESA"), e.empresa());
+    std::vector<db::Query *> juntas{&qCaixa, &qNumeroCaixa};
+    produtoAntecipado = 0;
+    numeroAntecipado.clear();
+    if (cache.ativo && cache.numeroCaixa == codBarra && qLocaliza.isOpen() && !qLocaliza.isEmpty()
+        && db::nz(qLocaliza.valueAt(0, qLocaliza.columnIndex(QStringLiteral("EXPEDIDO")))) == 0) {
+        const double produto = db::nz(qLocaliza.valueAt(0, qLocaliza.columnIndex(QStringLiteral("CODIGO_PRODUTO"))));
+        bindItem(0, produto);
+        bindProduto(produto);
+        juntas.push_back(&qItem);
+        juntas.push_back(&qProduto);
+        produtoAntecipado = produto;
+    }
+    db::Query::openTogether(juntas);
+    numeroAntecipado = numeroCaixa;
+}
+
 void RotinaLeitura::Impl::processa()
 {
     const QString codBarra = e.CodBarra.trimmed();
@@ -57,13 +85,7 @@ void RotinaLeitura::Impl::processa()
     numeroCaixa = *numero;
     e.banda = bandaDoCodigo(codBarra);
 
-    qCaixa.close();
-    qCaixa.bind(QStringLiteral("NUMERO_CAIXA"), numeroCaixa);
-    qCaixa.bind(QStringLiteral("CODIGO_EMPRESA"), e.empresa());
-    qCaixa.bind(QStringLiteral("CODIGO_CLIENTE"), e.pedido(QStringLiteral("CODIGO_CLIENTE")));
-    qCaixa.bind(QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), e.pedido(QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO")));
-    qCaixa.bind(QStringLiteral("ROMANEIO"), e.romaneio());
-    qCaixa.open();
+    abreCaixa(codBarra);
     const bool existe = !qCaixa.isEmpty();
     if (existe && cache.ativo)
         cache.hoje = caixa("AGORA").toDate();
@@ -114,7 +136,7 @@ void RotinaLeitura::Impl::processa()
     if (!e.ExpedicaoManual && !e.ExpedicaoPesando)
         e.xquantidade = quantidadeDoCodigo(codBarra, layout);
     // 10. Already shipped.
-    if (abreNumeroCaixa(numeroCaixa)) {
+    if (linksDaCaixa()) {
         mensagemJaExpedido();
         e.vErro = true;
         rejeita(QString(), 0);

@@ -18,12 +18,19 @@ bool RotinaLeitura::SetaItemPedido(const QString &numeroCaixa)
     if (e.linhaItem >= 0) {
         // A composition item taking the box's product (or one it substitutes) as a component,
         // or an item that accepts the box's product as a substitute, keeps the current item.
-        db::Query &aceito = d->qAceito;
-        aceito.close();
-        aceito.bind(QStringLiteral("PRODUTO"), produto).bind(QStringLiteral("ITEM_PRODUTO"), e.item(QStringLiteral("SEQUENCIAL_PRODUTO")));
-        aceito.open();
-        if (!aceito.isEmpty())
-            return true;
+        // (Answered with the box's records when they were looked up for this item.)
+        const double itemProduto = d->produtoDoItem();
+        if (itemProduto != 0 && d->itemLocaliza == itemProduto && !q->isNull(QStringLiteral("ITEM_ACEITA"))) {
+            if (q->value(QStringLiteral("ITEM_ACEITA")).toBool())
+                return true;
+        } else {
+            db::Query &aceito = d->qAceito;
+            aceito.close();
+            aceito.bind(QStringLiteral("PRODUTO"), produto).bind(QStringLiteral("ITEM_PRODUTO"), e.item(QStringLiteral("SEQUENCIAL_PRODUTO")));
+            aceito.open();
+            if (!aceito.isEmpty())
+                return true;
+        }
     }
     if (!d->tela.selecionaItemProduto(produto)) {
         forms::DefineContextoMensagem(e.CodBarra.trimmed(), QString(), 0, 0, 0, 0);

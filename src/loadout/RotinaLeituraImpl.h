@@ -95,7 +95,9 @@ struct RotinaLeitura::Impl {
               "SELECT /*PRG #7843*/ KORVA_VEN.PKG_ITEM_PEDIDO_LOTE_REGISTRA(:ITEM, :CAIXA, :PESO, :DATA_PRODUCAO, :PRODUTO, "
               "  :QUANTIDADE, :ALMOX, :IMPORTADO, :TERMINAL, :CAPOTE, :TARA, :ACEITA, :ENCERRA, :GANCHEIRA, :PRATELEIRA, "
               "  :PESO_EXPEDIDO, :LOG_TROCA, :PALLET) AS ID")),
-          qLocaliza(e.conexao(), s(sqlLocalizaCodigoBarras)),
+          qLocaliza(e.conexao(), s(sqlLocalizaCodigoBarras).replace(
+                                     QStringLiteral(" AS COMPOSTO_TERCEIRO "),
+                                     QStringLiteral(" AS COMPOSTO_TERCEIRO, ") + s(sqlItemAceitaCaixa) + u' ')),
           qAceito(e.conexao(), s(sqlItemAceitaProduto))
     {
     }
@@ -111,14 +113,21 @@ struct RotinaLeitura::Impl {
         QString numeroCaixa;   // qLocaliza holds the records of this number
     } cache;
 
-    // The records of a box number, once per entry.
+    // The records of a box number, once per entry, with whether the current item takes the
+    // product of each (ITEM_ACEITA, for the item product itemLocaliza).
     db::Query qLocaliza;
     db::Query qAceito;
+    double itemLocaliza = 0;
+    double produtoDoItem() const { return e.linhaItem >= 0 ? db::nz(e.item(QStringLiteral("SEQUENCIAL_PRODUTO"))) : 0; }
     const db::Query &localiza(const QString &numero)
     {
         if (!(cache.ativo && cache.numeroCaixa == numero && qLocaliza.isOpen())) {
             qLocaliza.close();
-            qLocaliza.bind(QStringLiteral("NUMERO_CAIXA"), numero).bind(QStringLiteral("CODIGO_EMPRESA"), e.empresa()).open();
+            itemLocaliza = produtoDoItem();
+            qLocaliza.bind(QStringLiteral("NUMERO_CAIXA"), numero).bind(QStringLiteral("CODIGO_EMPRESA"), e.empresa());
+            qLocaliza.bind(QStringLiteral("ITEM_PRODUTO"), itemLocaliza > 0 ? QVariant(itemLocaliza) : QVariant());
+            qLocaliza.bind(QStringLiteral("ITEM_CODIGO"), e.linhaItem >= 0 ? e.item(QStringLiteral("CODIGO_PRODUTO")) : QVariant());
+            qLocaliza.open();
             cache.numeroCaixa = cache.ativo ? numero : QString();
         }
         return qLocaliza;
@@ -201,6 +210,31 @@ struct RotinaLeitura::Impl {
         return !qNumeroCaixa.isEmpty();
     }
 
+    // What the read's checks look up, fetched together with the box (abreCaixa): the box's
+    // links, and the order's item and the product of the box as the entry path found it. Each
+    // serves once, in this read, for what it was fetched for; otherwise it is looked up again.
+    QString numeroAntecipado;       // qNumeroCaixa holds the links of this number
+    double produtoAntecipado = 0;   // qItem and qProduto hold the item and product of this code
+    void abreCaixa(const QString &codBarra);
+    bool linksDaCaixa()
+    {
+        if (!numeroAntecipado.isEmpty() && numeroAntecipado == numeroCaixa && qNumeroCaixa.isOpen()) {
+            numeroAntecipado.clear();
+            return !qNumeroCaixa.isEmpty();
+        }
+        return abreNumeroCaixa(numeroCaixa);
+    }
+    // The order's item for the read product (abreItem(0)).
+    bool abreItemDoProduto()
+    {
+        if (produtoAntecipado != 0 && produtoAntecipado == codigoProduto && qItem.isOpen()) {
+            produtoAntecipado = 0;
+            return !qItem.isEmpty();
+        }
+        produtoAntecipado = 0;
+        return abreItem(0);
+    }
+
     // The already-shipped message (none for a link younger than 10 seconds: a label read twice).
     void mensagemJaExpedido()
     {
@@ -218,13 +252,17 @@ struct RotinaLeitura::Impl {
 
     bool abreItem(double sequencialItem)
     {
+        bindItem(sequencialItem, codigoProduto);
+        qItem.open();
+        return !qItem.isEmpty();
+    }
+    void bindItem(double sequencialItem, double produto)
+    {
         qItem.close();
         qItem.bind(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"), sequencialItem != 0 ? QVariant(sequencialItem) : QVariant());
         qItem.bind(QStringLiteral("SEQUENCIAL_PEDIDO"), e.pedido(QStringLiteral("SEQUENCIAL_PEDIDO")));
-        qItem.bind(QStringLiteral("CODIGO_PRODUTO"), codigoProduto);
+        qItem.bind(QStringLiteral("CODIGO_PRODUTO"), produto);
         qItem.bind(QStringLiteral("ITEM_ATUAL"), db::nz(e.item(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"))));
-        qItem.open();
-        return !qItem.isEmpty();
     }
 
     // The read product (at most once per read: the read starts with it closed).
@@ -232,13 +270,17 @@ struct RotinaLeitura::Impl {
     {
         if (qProduto.isOpen() && !qProduto.isEmpty() && qProduto.number(QStringLiteral("CODIGO_PRODUTO")) == codigo)
             return true;
+        bindProduto(codigo);
+        qProduto.open();
+        return !qProduto.isEmpty();
+    }
+    void bindProduto(double codigo)
+    {
         qProduto.close();
         qProduto.bind(QStringLiteral("CODIGO_PRODUTO"), codigo);
         qProduto.bind(QStringLiteral("SEQUENCIAL_PEDIDO"), e.pedido(QStringLiteral("SEQUENCIAL_PEDIDO")));
         qProduto.bind(QStringLiteral("CODIGO_CLIENTE"), e.pedido(QStringLiteral("CODIGO_CLIENTE")));
         qProduto.bind(QStringLiteral("CODIGO_EMPRESA"), e.empresa());
-        qProduto.open();
-        return !qProduto.isEmpty();
     }
 
     // What the order of the item read (qItem) says against shipping to it: at registration a
@@ -278,7 +320,10 @@ struct RotinaLeitura::Impl {
     void verificaJanelaPeso(double pesoBrutoProduto);
     void decide();
     bool registra(bool aceita, bool encerra);
+    bool registraPropria(bool aceita, bool encerra);
     void registraNoBanco(bool aceita, bool encerra);
+    void preparaRegistro(bool aceita, bool encerra);
+    void leRegistro(bool aceita);
     void aposRegistro(bool aceita);
 };
 

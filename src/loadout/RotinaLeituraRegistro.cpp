@@ -171,6 +171,8 @@ bool RotinaLeitura::Impl::registra(bool aceita, bool encerra)
         Operator::current().MostraMensagem(textoPallets, 20);
         return false;
     }
+    if (!e.conexao().inTransaction())
+        return registraPropria(aceita, encerra);
     // 40. The recheck: the item, a link written meanwhile, the order's state.
     if (!abreItem(itemLeitura))
         rejeita(QStringLiteral("Código do produto inválido !"), 28);
@@ -188,38 +190,69 @@ bool RotinaLeitura::Impl::registra(bool aceita, bool encerra)
         return false;
     }
 
-    // The writes are one call: inside a weighing's transaction they belong to it; otherwise they
-    // get a transaction of their own, committed by this screen before it is refreshed (a dock
-    // that dies before the commit leaves nothing). A box another dock linked first refuses the read.
-    // (Not a lone statement in autocommit: a dock that dies while its call waits on a lock would
-    // still have the call committed by the server once the lock is released.)
-    const bool propria = !e.conexao().inTransaction();
+    // Inside a weighing's transaction the writes (one call) belong to it.
     try {
-        if (propria) {
-            db::Transaction t(e.conexao());
-            registraNoBanco(aceita, encerra);
-            if (!t.commit()) {
-                // Rolled back: the box is not on the load. A refusal, never the accepted-box effects.
-                idInserido = 0;
-                e.vErro = true;
-                Operator::current().MostraMensagem(textoNaoRegistrada.arg(numeroCaixa), 20);
-                return false;
-            }
-        } else {
-            registraNoBanco(aceita, encerra);
-        }
+        registraNoBanco(aceita, encerra);
     } catch (const db::DbError &erro) {
         if (erro.sqlState() != QLatin1String("23505") || !aceita)
             throw;
         idInserido = 0;
         e.vErro = true;
-        // A weighing's transaction is spoilt by the failed insert: its owner rolls it back.
-        if (!propria) {
-            e.GravaTransacao(false);
-            return false;
-        }
+        // The weighing's transaction is spoilt by the failed insert: its owner rolls it back.
+        e.GravaTransacao(false);
+        return false;
+    }
+    aposRegistro(aceita);
+    return aceita;
+}
+
+// A read outside a transaction: the transaction's start, the recheck (40) and the link in one
+// round trip, the commit in the next, once the screen saw the outcome. The recheck runs first
+// inside the transaction; when it refuses, the link written after it is rolled back with the
+// transaction, so the refusal leaves nothing, as when it came before the writes. A dock that
+// dies before the commit leaves nothing either (never a lone statement in autocommit: a call
+// waiting on a lock would still be committed by the server once the lock is released).
+bool RotinaLeitura::Impl::registraPropria(bool aceita, bool encerra)
+{
+    preparaRegistro(aceita, encerra);
+    bindItem(itemLeitura, codigoProduto);
+    std::optional<db::DbError> falha;
+    db::Transaction t(e.conexao(), db::Transaction::InicioComProxima{});
+    try {
+        db::Query::openTogether({&qItem, &qRegistra}, "BEGIN");
+    } catch (const db::DbError &erro) {
+        // Only the link's own failure waits for the recheck's verdict.
+        if (erro.perdaConexao() || !qItem.isOpen())
+            throw;
+        falha = erro;
+    }
+    if (qItem.isEmpty()) {
+        t.rollback();
+        rejeita(QStringLiteral("Código do produto inválido !"), 28);
+    }
+    if (const std::optional<Recusa> r = pedidoImpede(true)) {
+        t.rollback();
+        Operator::current().MostraMensagem(r->texto, r->tamanho, r->longo);
+        e.GravaTransacao(false);
+        return false;
+    }
+    if (falha) {
+        t.rollback();
+        if (falha->sqlState() != QLatin1String("23505") || !aceita)
+            throw *falha;
+        // A box another dock linked first refuses the read.
+        idInserido = 0;
+        e.vErro = true;
         if (abreNumeroCaixa(numeroCaixa))
             mensagemJaExpedido();
+        return false;
+    }
+    leRegistro(aceita);
+    if (!t.commit()) {
+        // Rolled back: the box is not on the load. A refusal, never the accepted-box effects.
+        idInserido = 0;
+        e.vErro = true;
+        Operator::current().MostraMensagem(textoNaoRegistrada.arg(numeroCaixa), 20);
         return false;
     }
     aposRegistro(aceita);
@@ -227,6 +260,20 @@ bool RotinaLeitura::Impl::registra(bool aceita, bool encerra)
 }
 
 void RotinaLeitura::Impl::registraNoBanco(bool aceita, bool encerra)
+{
+    preparaRegistro(aceita, encerra);
+    qRegistra.open();
+    leRegistro(aceita);
+}
+
+void RotinaLeitura::Impl::leRegistro(bool aceita)
+{
+    idInserido = aceita ? qRegistra.number(QStringLiteral("ID")) : 0;
+    idGravado = idInserido;
+}
+
+// The registration's values, bound to its call.
+void RotinaLeitura::Impl::preparaRegistro(bool aceita, bool encerra)
 {
     const bool pesagemMultipla = e.pesandoGancheira || e.multiplas_etiquetas || e.vLendoPalletTendal
                                  || e.vExpedidoPesandoCapoteSemEtiqueta || (semEtiqueta && e.vComposicaoCapote);
@@ -267,9 +314,6 @@ void RotinaLeitura::Impl::registraNoBanco(bool aceita, bool encerra)
                    pesoExpedidoPendente && e.v_confirma_peso_expedicao == 1 ? QVariant(*pesoExpedidoPendente) : QVariant());
     qRegistra.bind(QStringLiteral("LOG_TROCA"), logTroca);
     qRegistra.bind(QStringLiteral("PALLET"), caixaAchada ? caixa("PALLET_DESMONTAR") : QVariant());
-    qRegistra.open();
-    idInserido = aceita ? qRegistra.number(QStringLiteral("ID")) : 0;
-    idGravado = idInserido;
 }
 
 void RotinaLeitura::Impl::aposRegistro(bool aceita)

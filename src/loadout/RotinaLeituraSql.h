@@ -199,4 +199,16 @@ inline constexpr const char *sqlItemAceitaProduto =
     "  OR EXISTS (SELECT 1 FROM KORVA_VEN.GRUPO_PRODUTO g WHERE g.SEQUENCIAL_PRODUTO = :ITEM_PRODUTO "
     "              AND g.PRODUTO_SUBSTITUIDO = pb.SEQUENCIAL_PRODUTO))";
 
+// The same question as a column of the box's records (pr, the record's product) for the current
+// item's product :ITEM_PRODUTO (code :ITEM_CODIGO): null without an item or for the item's own
+// product, so the entry path learns it with the records.
+inline constexpr const char *sqlItemAceitaCaixa =
+    "CASE WHEN CAST(:ITEM_PRODUTO AS numeric) IS NULL OR pr.CODIGO_PRODUTO = CAST(:ITEM_CODIGO AS numeric) THEN NULL "
+    "     ELSE EXISTS (SELECT 1 FROM KORVA_VEN.PKG_PRODUTO_PPL_COMPOSICAO(CAST(:ITEM_PRODUTO AS numeric), NULL, 1) c "
+    "                   WHERE c.SEQUENCIAL_PRODUTO = pr.SEQUENCIAL_PRODUTO "
+    "                      OR EXISTS (SELECT 1 FROM KORVA_VEN.GRUPO_PRODUTO g WHERE g.SEQUENCIAL_PRODUTO = c.SEQUENCIAL_PRODUTO "
+    "                                   AND g.PRODUTO_SUBSTITUIDO = pr.SEQUENCIAL_PRODUTO)) "
+    "          OR EXISTS (SELECT 1 FROM KORVA_VEN.GRUPO_PRODUTO g WHERE g.SEQUENCIAL_PRODUTO = CAST(:ITEM_PRODUTO AS numeric) "
+    "                      AND g.PRODUTO_SUBSTITUIDO = pr.SEQUENCIAL_PRODUTO) END AS ITEM_ACEITA";
+
 } // namespace korva::loadout::sql_leitura

@@ -252,7 +252,7 @@ void RotinaLeitura::Impl::verificaItem()
         itemLeitura = itemAtual;
     } else {
         // the order's item for the product, opened with it (one statement)
-        itemLeitura = abreItem(0) ? qItem.number(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")) : 0;
+        itemLeitura = abreItemDoProduto() ? qItem.number(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")) : 0;
     }
     if (!abreProduto(codigoProduto))
         rejeita(QStringLiteral("Código do produto inválido !"), 28);
@@ -355,13 +355,14 @@ void RotinaLeitura::Impl::verificaPeps()
         bool alertaSufixo = false;
         if (habilita != 1) {
             referencia = dataValidade;
-            menor = e.MenorDataValidade(codigoProduto, incluirDevolucao).toDate();
+            menor = e.MenorDataValidade(codigoProduto, incluirDevolucao, referencia).toDate();
             texto = base.arg(QStringLiteral("Validade"));
         } else {
             const QVariant criterio = itemLido("DATA_CRITERIO");
             const QDate dataCriterio = criterio.isNull() ? QDate(1899, 12, 30) : criterio.toDate();
             referencia = dataProducao;
-            menor = e.MenorDataProducao(codigoProduto, incluirDevolucao, dataCriterio, db::nz(itemLido("ID_CAMPANHA_FIFO"))).toDate();
+            menor = e.MenorDataProducao(codigoProduto, incluirDevolucao, dataCriterio, db::nz(itemLido("ID_CAMPANHA_FIFO")),
+                                        referencia).toDate();
             texto = base.arg(QStringLiteral("Produção"));
             alertaSufixo = true;
         }

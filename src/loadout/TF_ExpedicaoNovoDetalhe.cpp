@@ -845,15 +845,19 @@ void TF_ExpedicaoNovoDetalhe::AtualizaAposLeitura(double sequencialPedido, doubl
 {
     EstadoDetalhe &e = *estado;
     // The totals by key, with the version of the load's links: one more than the grids show
-    // means the link of this read is the only change since.
-    AtualizaTotalizacao();
+    // means the link of this read is the only change since. The read item's row comes in the
+    // same round trip.
+    ++m_totalizacoes;
+    const QVariant local = e.localItens(modoBalanca());
+    e.AtualizaTotalizacaoEItem(sequencialItemPedido, local);
+    MostraTotalizacao();
     const qint64 versao = e.versaoLeitura();
     const bool soEstaLeitura = e.versaoConhecida >= 0 && versao == e.versaoConhecida + 1;
     e.versaoConhecida = versao;
     const bool aguardaPesagem = e.LendoMultiplasEtiquetas || e.vLendoPalletTendal;
     if (soEstaLeitura && !aguardaPesagem && Edit_Carcaca->text().isEmpty() && e.linhaPedido >= 0
         && db::nz(e.pedido(QStringLiteral("SEQUENCIAL_PEDIDO"))) == sequencialPedido
-        && e.AtualizaItem(sequencialItemPedido, e.localItens(modoBalanca()))) {
+        && e.AtualizaItem(sequencialItemPedido, local)) {
         e.Q_Pedidos.setValue(e.linhaPedido, QStringLiteral("TEM_ITEM_LOTE"),
                              db::nz(e.pedido(QStringLiteral("TEM_ITEM_LOTE"))) + 1);
         if (db::nz(e.item(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"))) == sequencialItemPedido)
@@ -862,6 +866,7 @@ void TF_ExpedicaoNovoDetalhe::AtualizaAposLeitura(double sequencialPedido, doubl
     }
     // Someone else read into the load, or the item closed: the grids again, on the same item
     // (the items wait while labels wait for a weighing).
+    e.descartaItemAntecipado();
     const int selecoes = m_selecoesPedido;
     const double item = db::nz(e.item(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")));
     m_itemPreferido = item;

@@ -346,6 +346,58 @@ TEST_F(QueryTest, RepeatedQueryIsPreparedOnceAndStaysRight)
     EXPECT_EQ(preparedCount(host), 0);
 }
 
+// Queries opened together (one pipeline, one round trip) answer as each opened alone, on every
+// run (unprepared, preparing, prepared, after the session's statements were discarded); a
+// leading BEGIN leaves the transaction open; a failure stops at the failing query with its own
+// error, keeps the rows before it, and leaves the session usable.
+TEST_F(QueryTest, QueriesOpenedTogetherAnswerAsAloneInOneRoundTrip)
+{
+    Query soma(db, u"SELECT CAST(:A AS integer) + 1 AS V"_s);
+    Query vazia(db, u"SELECT 1 AS V WHERE CAST(:A AS integer) < 0"_s);
+    Query texto(db, u"SELECT upper(CAST(:T AS text)) AS T, generate_series(1, 3) AS N"_s);
+    for (int run = 0; run < 4; ++run) {
+        if (run == 3)
+            PQclear(PQexec(host, "DISCARD ALL"));
+        soma.bind(u"A"_s, run);
+        vazia.bind(u"A"_s, run);
+        texto.bind(u"T"_s, u"caixa %1"_s.arg(run));
+        const long long idas = Connection::roundTrips();
+        Query::openTogether({&soma, &vazia, &texto});
+        if (run < 3) {
+            EXPECT_EQ(Connection::roundTrips() - idas, 1) << "run " << run;
+        }
+        EXPECT_EQ(soma.number(u"V"_s), run + 1) << "run " << run;
+        EXPECT_TRUE(vazia.isOpen() && vazia.isEmpty()) << "run " << run;
+        ASSERT_EQ(texto.rowCount(), 3) << "run " << run;
+        EXPECT_EQ(texto.text(u"T"_s), u"CAIXA %1"_s.arg(run));
+    }
+    EXPECT_EQ(preparedCount(host), 3);
+
+    PQclear(PQexec(host, "CREATE TEMP TABLE juntas (n integer)"));
+    Query insere(db, u"INSERT INTO juntas VALUES (CAST(:N AS integer)) RETURNING n"_s);
+    insere.bind(u"N"_s, 5);
+    Query::openTogether({&insere}, "BEGIN");
+    EXPECT_TRUE(db.inTransaction());
+    db.execRaw("ROLLBACK");
+    Query conta(db, u"SELECT count(*) AS N FROM juntas"_s);
+    EXPECT_EQ(conta.open().number(u"N"_s), 0);
+
+    soma.bind(u"A"_s, 10);
+    Query falha(db, u"SELECT CAST(:A AS integer) AS V"_s);
+    falha.bind(u"A"_s, u"not a number"_s);
+    try {
+        Query::openTogether({&soma, &falha, &texto});
+        ADD_FAILURE() << "no error";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.sqlState(), u"22P02"_s);
+    }
+    EXPECT_EQ(soma.number(u"V"_s), 11);
+    EXPECT_FALSE(falha.isOpen());
+    EXPECT_FALSE(texto.isOpen());
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(soma.bind(u"A"_s, 1).open().number(u"V"_s), 2);
+}
+
 // --- connection -------------------------------------------------------------------------------
 
 TEST_F(QueryTest, AttachedHandleOutlivesClose)

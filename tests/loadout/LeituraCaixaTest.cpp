@@ -74,6 +74,30 @@ TEST_F(LeituraCaixaTest, AcceptedReadLinksTheBoxAndRefreshesTheScreen)
               QStringLiteral("DOCA-LEITURA/%1/1").arg(numero));
 }
 
+// An accepted read without questions goes to the database in at most six round trips (statements
+// sent together count once): the box's lookups, the checks' one lookup of their own, the link
+// with its recheck, the commit and the refresh. The first reads prepare the statements.
+TEST_F(LeituraCaixaTest, AcceptedReadTakesAtMostSixRoundTrips)
+{
+    std::vector<QString> numeros;
+    for (int i = 0; i < 4; ++i)
+        numeros.push_back(caixa(20));
+    ScriptedOperator op;
+    auto tela = abreTela();
+    for (size_t i = 0; i < numeros.size(); ++i) {
+        const long long antes = db::Connection::roundTrips();
+        le(*tela, numeros[i]);
+        const long long idas = db::Connection::roundTrips() - antes;
+        ASSERT_TRUE(tela->state().gravou) << "read " << i;
+        if (i >= 2) {
+            EXPECT_LE(idas, 6) << "read " << i;
+        }
+    }
+    EXPECT_TRUE(mensagens(op).empty());
+    for (const QString &numero : numeros)
+        EXPECT_EQ(links(numero), 1);
+}
+
 TEST_F(LeituraCaixaTest, SameLabelTwiceIsIgnoredForTenSecondsThenReported)
 {
     const QString numero = caixa();
