@@ -329,6 +329,8 @@ void Query::openTogether(const std::vector<Query *> &queries, const char *antes)
 {
     if (queries.empty())
         return;
+    if (!queries.front()->m_db)
+        throw DbError(QStringLiteral("A conexão desta consulta não existe mais."));
     Connection &db = *queries.front()->m_db;
     PGconn *conn = db.handle();
     // Pipeline mode needs an idle connection, not one in a failed transaction: else one by one.
@@ -378,25 +380,34 @@ void Query::openTogether(const std::vector<Query *> &queries, const char *antes)
                                 e.formats.data(), 0) == 1;
         enviados.push_back({int(i), false});
     }
-    if (enviou)
-        enviou = PQpipelineSync(conn) == 1;
+    // The end of the pipeline goes also after a failed send, so whatever was sent is answered
+    // and the connection leaves pipeline mode clean.
+    const bool sincronizou = PQpipelineStatus(conn) != PQ_PIPELINE_OFF && PQpipelineSync(conn) == 1;
     Connection::countRoundTrip();
     // Every result, then the end of the pipeline, before any is looked at.
     std::vector<PgResult> resultados(enviados.size());
-    for (size_t k = 0; enviou && k < enviados.size(); ++k) {
+    for (size_t k = 0; enviou && sincronizou && k < enviados.size(); ++k) {
         resultados[k].reset(PQgetResult(conn));
         if (!resultados[k])
             break;
         while (PGresult *mais = PQgetResult(conn))
             PQclear(mais);
     }
-    while (PGresult *r = PQgetResult(conn)) {
+    for (int nulos = 0; sincronizou && nulos < 2;) {
+        PGresult *r = PQgetResult(conn);
+        if (!r) {
+            ++nulos;   // between the answers of two statements; twice: nothing more is coming
+            continue;
+        }
+        nulos = 0;
         const bool fim = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
         PQclear(r);
         if (fim)
             break;
     }
     PQexitPipelineMode(conn);
+    if (!enviou || !sincronizou)
+        db.confere(nullptr);   // the connection's error (a lost link is mended first)
     // The first failure is the error of the whole (the statements after it were not run).
     bool refazer = false;   // the session's prepared statements were discarded
     for (size_t k = 0; k < enviados.size(); ++k) {

@@ -32,7 +32,8 @@ inline constexpr const char *sqlNumeroCaixa =
 // The box of a read with what the checks need of it: the newest unshipped record of that number,
 // the company's own first (a record of another company of the group only when the company has
 // none), its warehouse, return, blocking, shelf, pallet and hook-rack state, the inspection
-// service restriction for the order's customer, and whether the load has an open stoppage.
+// service restriction for the order's customer, a FIFO campaign's hold on it, and whether the
+// load has an open stoppage.
 inline constexpr const char *sqlCaixa =
     "SELECT /*PRG #7843*/ le.ID_LOTE_ENTRADA, le.NUMERO_CAIXA, le.CANCELADO, le.SEQUENCIAL_PRODUTO, le.PESO, le.PESO_EXPEDIDO, "
     "       le.TARA_TOTAL, le.QUANTIDADE, le.DATA_VALIDADE, coalesce(le.DATA_IMPRESSA, le.DATA_PRODUCAO) AS DATA_IMPRESSA, "
@@ -61,6 +62,8 @@ inline constexpr const char *sqlCaixa =
     "           AND (rs.SEQUENCIAL_PRODUTO IS NULL OR rs.SEQUENCIAL_PRODUTO = le.SEQUENCIAL_PRODUTO) "
     "           AND (rs.SEQUENCIAL_CATEGORIA_PEDIDO IS NULL OR rs.SEQUENCIAL_CATEGORIA_PEDIDO = :SEQUENCIAL_CATEGORIA_PEDIDO) "
     "         LIMIT 1) AS SIF_RESTRITO, "
+    // what a current FIFO campaign says against shipping the box (null: nothing)
+    "       KORVA_VEN.VERIFICA_CAMPANHA_FIFO(le.ID_LOTE_ENTRADA, le.SEQUENCIAL_PRODUTO, :CODIGO_EMPRESA) AS CAMPANHA_FIFO, "
     "       localtimestamp AS AGORA, "
     "       EXISTS (SELECT 1 FROM KORVA_PCP.PARALISACAO pa WHERE pa.SEQUENCIAL_ROMANEIO = :ROMANEIO AND pa.DATA_FINAL IS NULL) "
     "         AS PARALISACAO_ABERTA "

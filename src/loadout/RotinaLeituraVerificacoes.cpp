@@ -382,13 +382,10 @@ void RotinaLeitura::Impl::verificaPeps()
         }
     }
     // 28. FIFO campaigns reserve boxes for their own orders.
-    if (caixaAchada && db::nz(itemLido("ID_CAMPANHA_FIFO")) == 0 && produto("TEM_CAMPANHA").toBool()) {
-        db::Query q(e.conexao(), QStringLiteral("SELECT /*PRG #7843*/ KORVA_VEN.VERIFICA_CAMPANHA_FIFO(:CAIXA, :PRODUTO, :EMPRESA) AS M"));
-        q.bind(QStringLiteral("CAIXA"), caixa("ID_LOTE_ENTRADA")).bind(QStringLiteral("PRODUTO"), caixa("SEQUENCIAL_PRODUTO"));
-        q.bind(QStringLiteral("EMPRESA"), e.empresa()).open();
-        if (!q.isNull(QStringLiteral("M")))
-            rejeita(q.text(QStringLiteral("M")), 16, true);
-    }
+    // (The campaign's answer came with the box.)
+    if (caixaAchada && db::nz(itemLido("ID_CAMPANHA_FIFO")) == 0 && produto("TEM_CAMPANHA").toBool()
+        && !caixa("CAMPANHA_FIFO").isNull())
+        rejeita(caixa("CAMPANHA_FIFO").toString(), 16, true);
 }
 
 void RotinaLeitura::Impl::verificaCriterios()

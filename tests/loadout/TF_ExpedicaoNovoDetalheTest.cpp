@@ -430,6 +430,54 @@ TEST_F(DetalheTest, FirstInFirstOutDatesFollowTheStockRule)
         if (c.validade) {
             EXPECT_EQ(menorValidade.toDateTime(), validade) << c.nome;
         }
+        // bounded by a day, only boxes of earlier days count: the same answer the day after the
+        // box's, none on its day
+        EXPECT_EQ(tela->state().MenorDataProducao(codigo, c.incluirDevolucao, c.criterio, pedida, impressa.date().addDays(1)),
+                  producao) << c.nome;
+        EXPECT_TRUE(tela->state().MenorDataProducao(codigo, c.incluirDevolucao, c.criterio, pedida, impressa.date()).isNull())
+            << c.nome;
+        EXPECT_EQ(tela->state().MenorDataValidade(codigo, c.incluirDevolucao, validade.date().addDays(1)), menorValidade) << c.nome;
+        EXPECT_TRUE(tela->state().MenorDataValidade(codigo, c.incluirDevolucao, validade.date()).isNull()) << c.nome;
+    }
+}
+
+// A FIFO campaign holds a box in its range while it still has at least as many boxes to ship
+// (available less those its orders already took) as there are free boxes in the range.
+TEST_F(DetalheTest, CampaignHoldsItsBoxesWhileItStillNeedsThemAll)
+{
+    const int almox = planta.almoxarifado(empresa);
+    const double produto = planta.novoProduto();
+    const QDateTime impressa = QDateTime(hoje.date().addDays(-5), QTime(0, 0));
+    const QDateTime validade = QDateTime(hoje.date().addDays(70), QTime(0, 0));
+    double caixa = 0;
+    for (int i = 0; i < 3; ++i)   // three free boxes in the range
+        caixa = planta.caixaEstoque(produto, almox, impressa, validade);
+    planta.caixaEstoque(produto, almox, impressa, QDateTime(hoje.date().addDays(200), QTime(0, 0)));   // one outside it
+    const double campanha = planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.CAMPANHA_FIFO (CODIGO_EMPRESA, DESCRICAO, "
+                                                      "DATA_VIGENCIA_FINAL) VALUES ($1, 'Campanha', localtimestamp + interval '10 days') "
+                                                      "RETURNING ID_CAMPANHA_FIFO"), {empresa}).toDouble();
+    planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.CAMPANHA_FIFO_ITEM (ID_CAMPANHA_FIFO, SEQUENCIAL_PRODUTO, TIPO_FAIXA, DATA_INICIAL, "
+                              "DATA_FINAL) VALUES ($1, $2, 'F', localtimestamp + interval '60 days', "
+                              "localtimestamp + interval '90 days')"), {campanha, produto});
+    const double item = planta.itemDe(planta.pedido(romaneio, empresa), produto, 100);
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.ITEM_PEDIDO SET ID_CAMPANHA_FIFO = $1 WHERE SEQUENCIAL_ITEM_PEDIDO = $2"),
+               {campanha, item});
+    const struct { int disponivel, usadas; bool retida; } casos[] = {
+        {2, 0, false}, {3, 0, true}, {50, 0, true}, {4, 1, true}, {3, 1, false}, {0, 1, false}, {0, 0, false},
+    };
+    for (const auto &c : casos) {
+        planta.sql(QStringLiteral("UPDATE KORVA_VEN.CAMPANHA_FIFO_ITEM SET QUANTIDADE_DISPONIVEL = $1 WHERE ID_CAMPANHA_FIFO = $2"),
+                   {c.disponivel, campanha});
+        planta.sql(QStringLiteral("DELETE FROM KORVA_VEN.ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO = $1"), {item});
+        for (int u = 0; u < c.usadas; ++u)
+            planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.ITEM_PEDIDO_LOTE (SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, "
+                                      "PESO) VALUES ($1, $2, $3, 10)"), {item, QStringLiteral("C%1-%2").arg(item).arg(u), produto});
+        const QVariant texto = planta.sql(QStringLiteral("SELECT KORVA_VEN.VERIFICA_CAMPANHA_FIFO($1, $2, $3)"),
+                                          {caixa, produto, empresa});
+        EXPECT_EQ(!texto.isNull(), c.retida) << "available " << c.disponivel << ", used " << c.usadas;
+        if (c.retida) {
+            EXPECT_TRUE(texto.toString().contains(QStringLiteral("reservada para venda da campanha")));
+        }
     }
 }
 
