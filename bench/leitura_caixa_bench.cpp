@@ -17,8 +17,9 @@
 //   * the truck: the time to read the first 3,000 boxes into the empty load, end to end;
 //   * the read at 100, 1,000, 3,000 and 5,000 boxes already in the load (p50, p90, p99, max),
 //     statements (each one round trip) per read, and the spread of the p50s;
-//   * the same with 5,000 more boxes spread over the load's other orders, and with a current
-//     FIFO campaign on the order's products;
+//   * the same with 5,000 more boxes spread over the load's other orders, read product after
+//     product (the item stays between reads; elsewhere every read changes the item), and with a
+//     current FIFO campaign on the order's products;
 //   * the floor: one call of a server function that finds the box, inserts the link (its
 //     triggers) and commits; the read's p50 over the floor's;
 //   * one link deleted (a reversal) with a million links, and without the carcass-link index;
@@ -641,7 +642,7 @@ int main(int argc, char **argv)
         esvaziaCarga(conn, 92012500 + k);
     exec(conn, "DELETE FROM KORVA_VEN.CAMPANHA_FIFO WHERE CODIGO_EMPRESA = 92");
     exec(conn, "SELECT KORVA.PKG_KORVA_SET_EMPRESA(92)");
-    const int precisa = aquecimento + leituras + 3 * extras + 2 * explicadas;
+    const int precisa = aquecimento + leituras + 4 * extras + 2 * explicadas;
     const std::vector<QString> caixas = caixasParaLer(conn, precisa);
     if (int(caixas.size()) < precisa) {
         std::fprintf(stderr, "only %zu free boxes of the order's products in the plant\n", caixas.size());
@@ -754,6 +755,21 @@ int main(int argc, char **argv)
     for (int i = 0; i < extras; ++i)
         le(caixas[proxima++], &espalhadas);
     imprimeJanela("with 5,000 more in 3 other orders", espalhadas);
+
+    // Boxes read product after product (runs of about 30 of one product): the
+    // item stays between reads, so no read selects another item (product panel and tare).
+    {
+        std::vector<QString> seguidas(caixas.begin() + long(proxima), caixas.begin() + long(proxima) + extras);
+        proxima += size_t(extras);
+        // box 92gggggggg is of product g % 200; within a product the order stays first in, first out
+        std::stable_sort(seguidas.begin(), seguidas.end(), [](const QString &a, const QString &b) {
+            return a.mid(2).toLongLong() % 200 < b.mid(2).toLongLong() % 200;
+        });
+        Janela mesmoItem;
+        for (const QString &c : seguidas)
+            le(c, &mesmoItem);
+        imprimeJanela("product after product (item stays)", mesmoItem);
+    }
 
     // A current FIFO campaign on the order's products (boxes expiring 100 to 400 days from now;
     // nothing set aside, so every read still passes).

@@ -405,7 +405,13 @@ void Query::openTogether(const std::vector<Query *> &queries, const char *antes)
         if (fim)
             break;
     }
-    PQexitPipelineMode(conn);
+    // Leaves pipeline mode (anything still unread is read and dropped first); a lost link
+    // leaves it with the reset that mends the link.
+    for (int vez = 0; PQexitPipelineMode(conn) == 0 && PQstatus(conn) == CONNECTION_OK && sincronizou && vez < 1000; ++vez) {
+        PGresult *r = PQgetResult(conn);
+        if (r)
+            PQclear(r);
+    }
     if (!enviou || !sincronizou)
         db.confere(nullptr);   // the connection's error (a lost link is mended first)
     // The first failure is the error of the whole (the statements after it were not run).
