@@ -128,6 +128,8 @@ run_benchmarks() {
   local b
   for b in "$BUILD"/bench/*_bench; do
     [ -x "$b" ] || continue
+    # KORVA_BENCH=name runs only that program (its arguments after ./run bench)
+    [ -n "${KORVA_BENCH:-}" ] && [ "$(basename "$b")" != "$KORVA_BENCH" ] && continue
     echo "== $(basename "$b")"
     PGDATABASE=korva_bench "$b" "$@"
   done
