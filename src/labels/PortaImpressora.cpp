@@ -23,6 +23,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,37 +55,88 @@ struct Descritor {
     }
 };
 
-// Writes everything to a non-blocking descriptor before the deadline.
+// Writing to a pipe whose reader has gone raises SIGPIPE, whose default ends the process: the
+// dock must get an error instead. While a job is written the signal is held for this thread, and
+// one that the write raised is taken back before the mask is restored; the process's own
+// disposition of the signal is left alone.
+class SemSigpipe {
+public:
+    SemSigpipe()
+    {
+        sigemptyset(&m_sigpipe);
+        sigaddset(&m_sigpipe, SIGPIPE);
+        sigset_t pendentes;
+        sigpending(&pendentes);
+        m_jaPendente = sigismember(&pendentes, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_sigpipe, &m_anterior);
+    }
+    ~SemSigpipe()
+    {
+        sigset_t pendentes;
+        sigpending(&pendentes);
+        if (!m_jaPendente && sigismember(&pendentes, SIGPIPE) == 1) {
+            const timespec agora{0, 0};
+            sigtimedwait(&m_sigpipe, nullptr, &agora);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_anterior, nullptr);
+    }
+    SemSigpipe(const SemSigpipe &) = delete;
+    SemSigpipe &operator=(const SemSigpipe &) = delete;
+
+private:
+    sigset_t m_sigpipe, m_anterior;
+    bool m_jaPendente = false;
+};
+
+[[noreturn]] void falhaEnvio(int e)
+{
+    throw ErroPorta(ErroPorta::Fase::Enviar, e == EPIPE ? QStringLiteral("a impressora deixou de receber os dados (%1)")
+                                                             .arg(textoErrno(e))
+                                                       : textoErrno(e));
+}
+
+// Writes everything to a non-blocking descriptor (socket, device, file or pipe) before the deadline.
 void escreveTudo(int fd, const QByteArray &bytes, Relogio::time_point prazo)
 {
+    const SemSigpipe semSigpipe;
+    bool socket = true;
+    bool outraPontaFechou = false;   // a device or pipe woke us with an error or hang-up
     qsizetype feito = 0;
     while (feito < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + feito, size_t(bytes.size() - feito), MSG_NOSIGNAL);
-        if (n > 0) {
-            feito += n;
+        const char *dados = bytes.constData() + feito;
+        const size_t resta = size_t(bytes.size() - feito);
+        const ssize_t n = socket ? ::send(fd, dados, resta, MSG_NOSIGNAL) : ::write(fd, dados, resta);
+        if (n < 0 && socket && errno == ENOTSOCK) {
+            socket = false;
             continue;
         }
-        if (n < 0 && errno == ENOTSOCK) {
-            const ssize_t w = ::write(fd, bytes.constData() + feito, size_t(bytes.size() - feito));
-            if (w > 0) {
-                feito += w;
-                continue;
-            }
-            if (w < 0 && errno != EAGAIN && errno != EINTR)
-                throw ErroPorta(ErroPorta::Fase::Enviar, textoErrno(errno));
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            throw ErroPorta(ErroPorta::Fase::Enviar, textoErrno(errno));
+        if (n > 0) {
+            feito += n;
+            outraPontaFechou = false;
+            continue;
         }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            falhaEnvio(errno);
+        if (outraPontaFechou)
+            falhaEnvio(EPIPE);
         pollfd p{fd, POLLOUT, 0};
         const int espera = restante(prazo);
         if (espera == 0 || ::poll(&p, 1, espera) == 0)
             throw ErroPorta(ErroPorta::Fase::Enviar, QStringLiteral("a impressora não recebe os dados"));
-        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-            int e = 0;
-            socklen_t l = sizeof e;
-            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &e, &l) != 0 || e == 0)
-                e = EPIPE;
-            throw ErroPorta(ErroPorta::Fase::Enviar, textoErrno(e));
+        if (p.revents & POLLNVAL)
+            falhaEnvio(EBADF);
+        if (p.revents & (POLLERR | POLLHUP)) {
+            if (socket) {
+                int e = 0;
+                socklen_t l = sizeof e;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &e, &l) != 0 || e == 0)
+                    e = EPIPE;
+                falhaEnvio(e);
+            }
+            // A pipe or device: the next write tells what happened (EPIPE, EIO).
+            outraPontaFechou = true;
         }
     }
 }
@@ -259,10 +312,9 @@ void EscreverPorta(const QString &porta, const QByteArray &bytes)
         enviaArquivo(alvo, bytes);
 }
 
-int EnviarArquivoImpressora(const QString &arquivo, const QString &porta, bool naoImprimir)
+int LerArquivoImpressao(const QString &arquivo, QByteArray *dados)
 {
-    if (naoImprimir)
-        return 0;
+    dados->clear();
     QFile f(arquivo);
     if (!f.exists())
         return 0;
@@ -277,9 +329,15 @@ int EnviarArquivoImpressora(const QString &arquivo, const QString &porta, bool n
     }
     // The lines joined: their ends dropped.
     conteudo.replace("\r\n", "").replace('\n', "").replace('\r', "");
-    if (conteudo.isEmpty())
+    if (!conteudo.isEmpty())
+        *dados = conteudo + "\r\n";
+    return 0;
+}
+
+int EnviarDadosImpressora(const QByteArray &dados, const QString &porta)
+{
+    if (dados.isEmpty())
         return 0;
-    const QByteArray dados = conteudo + "\r\n";
     try {
         if (EhTextoSistema(porta))
             TrabalhoSpooler(ImpressoraAtual(), dados, QStringLiteral("text/plain"));
@@ -305,7 +363,18 @@ int EnviarArquivoImpressora(const QString &arquivo, const QString &porta, bool n
         mensagem(QStringLiteral("Problemas ao abrir conexão com a porta %1 da impressora !").arg(porta));
         return EIO;
     }
+    EscutaEnvios::avisa(dados);
     return 0;
+}
+
+int EnviarArquivoImpressora(const QString &arquivo, const QString &porta, bool naoImprimir)
+{
+    if (naoImprimir)
+        return 0;
+    QByteArray dados;
+    if (const int erro = LerArquivoImpressao(arquivo, &dados))
+        return erro;
+    return EnviarDadosImpressora(dados, porta);
 }
 
 void EnviarImpressoraGenerica(const QString &fragmento, const QString &texto)
@@ -316,7 +385,9 @@ void EnviarImpressoraGenerica(const QString &fragmento, const QString &texto)
             DefineImpressoraAtual(fila);
             break;
         }
-    TrabalhoSpooler(ImpressoraAtual(), texto.toUtf8(), QStringLiteral("application/vnd.cups-raw"));
+    const QByteArray dados = texto.toUtf8();
+    TrabalhoSpooler(ImpressoraAtual(), dados, QStringLiteral("application/vnd.cups-raw"));
+    EscutaEnvios::avisa(dados);
 }
 
 void EnviarTextoImpressora(const QString &texto, const QString &porta)
@@ -336,6 +407,37 @@ void EnviarTextoImpressora(const QString &texto, const QString &porta)
     } catch (const std::exception &) {
         throw std::runtime_error(
             QStringLiteral("Problemas ao abrir conexão com a porta %1 da impressora !").arg(porta).toStdString());
+    }
+    EscutaEnvios::avisa(texto.toUtf8() + "\r\n");
+}
+
+namespace {
+EscutaEnvios *g_escuta = nullptr;
+}
+
+EscutaEnvios::EscutaEnvios(Ouvinte ouvinte) : m_ouvinte(std::move(ouvinte)), m_anterior(g_escuta)
+{
+    g_escuta = this;
+}
+
+EscutaEnvios::~EscutaEnvios()
+{
+    // Out of order too: the chain skips this one.
+    for (EscutaEnvios **e = &g_escuta; *e; e = &(*e)->m_anterior)
+        if (*e == this) {
+            *e = m_anterior;
+            break;
+        }
+}
+
+void EscutaEnvios::avisa(const QByteArray &job)
+{
+    if (!g_escuta || !g_escuta->m_ouvinte)
+        return;
+    try {
+        g_escuta->m_ouvinte(job);
+    } catch (const std::exception &) {
+        // the job went out; a preview that cannot show it changes nothing of that
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 namespace korva::labels {
@@ -48,6 +49,13 @@ bool EhGenerica(const QString &porta);         // "GENERIC", in any case
 // worse than none). Returns 0, or an errno-like code of the failure.
 int EnviarArquivoImpressora(const QString &arquivo, const QString &porta, bool naoImprimir = false);
 
+// The two halves of EnviarArquivoImpressora, for a label made now and sent later (a weighing
+// sends its labels once it committed). LerArquivoImpressao fills `dados` with the job (the lines
+// joined, then CR LF; empty when there is nothing to send); EnviarDadosImpressora sends a job
+// with the same messages. Both return 0 or an errno-like code.
+int LerArquivoImpressao(const QString &arquivo, QByteArray *dados);
+int EnviarDadosImpressora(const QByteArray &dados, const QString &porta);
+
 // Sends a label text (template labels) as UTF-8 followed by CR LF. Nothing for a blank text.
 // Any failure throws std::runtime_error "Problemas ao abrir conexão com a porta <porta> da impressora !".
 void EnviarTextoImpressora(const QString &texto, const QString &porta);
@@ -56,5 +64,23 @@ void EnviarTextoImpressora(const QString &texto, const QString &porta);
 // the current printer; without one, to the current printer. Throws ErroPorta when the scheduler
 // refuses it.
 void EnviarImpressoraGenerica(const QString &fragmento, const QString &texto);
+
+// Who hears of each job a printer took (the detail screen's label preview): every sender above
+// tells it the bytes after a good send. One listener at a time: the latest installed, until it
+// goes (then the one before it again).
+class EscutaEnvios {
+public:
+    using Ouvinte = std::function<void(const QByteArray &job)>;
+    explicit EscutaEnvios(Ouvinte ouvinte);
+    ~EscutaEnvios();
+    EscutaEnvios(const EscutaEnvios &) = delete;
+    EscutaEnvios &operator=(const EscutaEnvios &) = delete;
+    // Tells the listener, if any, of a job a printer took.
+    static void avisa(const QByteArray &job);
+
+private:
+    Ouvinte m_ouvinte;
+    EscutaEnvios *m_anterior;
+};
 
 } // namespace korva::labels

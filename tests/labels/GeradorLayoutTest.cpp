@@ -10,6 +10,12 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <thread>
+
 using namespace korva;
 using namespace korva::test;
 
@@ -228,6 +234,55 @@ TEST_F(GeradorLayoutTest, FalhasDaImpressoraDeRede)
         EXPECT_EQ(labels::EnviarArquivoImpressora(arq, QStringLiteral("LPT1")), 0);
         EXPECT_EQ(boa.trabalhos(), QList<QByteArray>{QByteArray("^XA^FDCAIXA 1^FS^XZ\r\n")});
     }
+}
+
+// A printer behind a named pipe whose reader goes away in the middle of a job larger than the
+// pipe: the field-label sender gives its message, the template sender its error, and the process
+// goes on, even with SIGPIPE at its default (which ends a process that writes to such a pipe).
+TEST_F(GeradorLayoutTest, PipeWhoseReaderLeavesGivesAnErrorNotSigpipe)
+{
+    QTemporaryDir pasta;
+    const QString fifo = pasta.filePath(QStringLiteral("impressora"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ambiente.insert(QStringLiteral("KORVA_PORTAS"), QStringLiteral("LPT1=") + fifo);
+    struct sigaction padrao {}, anterior{};
+    padrao.sa_handler = SIG_DFL;
+    ASSERT_EQ(::sigaction(SIGPIPE, &padrao, &anterior), 0);
+    struct Restaura {
+        struct sigaction a;
+        ~Restaura() { ::sigaction(SIGPIPE, &a, nullptr); }
+    } restaura{anterior};
+
+    // The reader takes nothing and leaves once the pipe is full: the sender is then waiting on it.
+    const auto leitorQueSai = [&] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        return std::thread([fd] {
+            const int capacidade = ::fcntl(fd, F_GETPIPE_SZ);
+            int guardado = 0;
+            for (int i = 0; i < 20000 && (::ioctl(fd, FIONREAD, &guardado) != 0 || guardado < capacidade); ++i)
+                ::usleep(500);
+            ::close(fd);
+        });
+    };
+    const QString linha = QString(1000, QLatin1Char('Z'));
+    const QString arq = labels::ArquivoEtiqueta();
+    labels::GravarArquivoEtiqueta(arq, QStringList(300, linha));   // 300 kB, beyond the pipe
+
+    std::thread leitor = leitorQueSai();
+    EXPECT_NE(labels::EnviarArquivoImpressora(arq, QStringLiteral("LPT1")), 0);
+    leitor.join();
+    const auto m = op.callsOf(ScriptedOperator::Kind::MensagemExpedicao);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].text, QStringLiteral("Problemas ao enviar dados para a impressora !"));
+
+    leitor = leitorQueSai();
+    try {
+        labels::EnviarTextoImpressora(QStringList(300, linha).join(QString()), QStringLiteral("LPT1"));
+        ADD_FAILURE() << "the template sender said nothing";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "Problemas ao abrir conexão com a porta LPT1 da impressora !");
+    }
+    leitor.join();
 }
 
 } // namespace
