@@ -18,8 +18,9 @@ QString numeroId(double id)
     return QLocale::c().toString(id, 'g', 15);
 }
 
-// The workstation's printer resolution for the company: "1" without a record.
-QString resolucaoEstacao(db::Connection &db)
+} // namespace
+
+QString ResolucaoEstacao(db::Connection &db)
 {
     db::Query q(db, QString::fromUtf8(sql::Q_Resolucao));
     q.bind(QStringLiteral("CODIGO_EMPRESA"), host::EmpresaAtual())
@@ -31,7 +32,11 @@ QString resolucaoEstacao(db::Connection &db)
     return v.isNull() ? QString() : QString::number(qlonglong(v.toDouble()));
 }
 
-} // namespace
+int DpiDaResolucao(const QString &resolucao)
+{
+    const QString r = resolucao.trimmed();
+    return r == QLatin1String("2") ? 300 : r == QLatin1String("3") ? 600 : 203;
+}
 
 QString TextoUnicodeHex(const QString &hex)
 {
@@ -89,7 +94,7 @@ bool TParametrosEtiquetaList::ImprimirEtiqueta(db::Connection &db, const QString
                                                const QString &resolucaoDada, double idLayout)
 {
     const QString id = numeroId(idLayout);
-    const QString resolucao = resolucaoDada.isEmpty() ? resolucaoEstacao(db) : resolucaoDada.trimmed();
+    const QString resolucao = resolucaoDada.isEmpty() ? ResolucaoEstacao(db) : resolucaoDada.trimmed();
 
     db::Query layout(db, QString::fromUtf8(sql::Q_LayoutTemplate));
     layout.bind(QStringLiteral("ID_LAYOUT"), idLayout).open();

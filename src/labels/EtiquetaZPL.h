@@ -58,6 +58,11 @@ bool ImprimirEtiquetaZPL(db::Connection &db, const std::vector<std::pair<QString
 
 // "<<UNICODE ...>>": pairs of hexadecimal digits giving UTF-16LE bytes, as text.
 QString TextoUnicodeHex(const QString &hex);
+
+// The workstation's printer resolution for the session's company ("1" without a record) and the
+// dots per inch it stands for (203 for anything but "2" 300 and "3" 600).
+QString ResolucaoEstacao(db::Connection &db);
+int DpiDaResolucao(const QString &resolucao);
 // A column's value as the label shows it.
 QString TextoValorEtiqueta(const QVariant &valor);
 

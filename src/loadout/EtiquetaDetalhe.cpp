@@ -5,6 +5,8 @@
 #include "db/Query.h"
 #include "forms/Guard.h"
 #include "forms/Operator.h"
+#include "labels/EtiquetaZPL.h"
+#include "labels/PortaImpressora.h"
 #include "labels/TF_ExpedicaoNovoDetalheImpressora.h"
 
 #include <QAction>
@@ -31,6 +33,25 @@ bool imprimeAutomatico(const TF_ExpedicaoNovoDetalhe &tela)
     return !cb || cb->isChecked();
 }
 
+// Every job a printer takes while the screen is open reaches its "Ver Etiqueta", drawn at the
+// workstation's resolution (read once, at the first label).
+class EscutaEtiquetas : public QObject {
+public:
+    explicit EscutaEtiquetas(TF_ExpedicaoNovoDetalhe &tela)
+        : QObject(&tela), m_escuta([this, &tela](const QByteArray &job) {
+              if (m_dpi == 0)
+                  m_dpi = labels::DpiDaResolucao(labels::ResolucaoEstacao(tela.state().conexao()));
+              tela.MostrarUltimaEtiqueta(job, m_dpi);
+          })
+    {
+        setObjectName(QStringLiteral("EscutaEtiquetas"));
+    }
+
+private:
+    int m_dpi = 0;
+    labels::EscutaEnvios m_escuta;
+};
+
 } // namespace
 
 QString &PortaImpressoraSessao(TF_ExpedicaoNovoDetalhe &tela)
@@ -41,6 +62,7 @@ QString &PortaImpressoraSessao(TF_ExpedicaoNovoDetalhe &tela)
 
 void InstalaEtiquetas(TF_ExpedicaoNovoDetalhe &tela)
 {
+    new EscutaEtiquetas(tela);
     auto *b = tela.findChild<QToolButton *>(QStringLiteral("b_impressora"));
     if (!b) {
         b = new QToolButton(tela.B_UltimaEtiqueta->parentWidget());
