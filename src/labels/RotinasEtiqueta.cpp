@@ -306,6 +306,8 @@ ResultadoEtiqueta geraPesagem(db::Connection &db, int empresa, const DadosEtique
         } catch (const forms::Abort &) {
             return r;
         } catch (const std::exception &e) {
+            if (const auto *b = dynamic_cast<const db::DbError *>(&e); b && b->perdaConexao())
+                throw;
             r.imprimiuEtiqueta = false;
             QFile::remove(arquivo);
             op.MostraMensagem(QStringLiteral("Erro ao formatar Etiqueta! Verifique Lay-Out de Exportação : %1 - %2!")
@@ -320,6 +322,16 @@ ResultadoEtiqueta geraPesagem(db::Connection &db, int empresa, const DadosEtique
     r.imprimiuEtiqueta = true;
 
     const auto envia = [&] {
+        if (d.adiaEnvio) {
+            EtiquetaPendente p;
+            p.porta = d.portaImpressora;
+            p.idLayout = idLayout;
+            // The job as the file holds it now: a later label overwrites the file.
+            if (!d.naoImprimir && LerArquivoImpressao(arquivo, &p.job) != 0)
+                p.job.clear();
+            r.pendente = p;
+            return;
+        }
         r.enviou = EnviarArquivoImpressora(arquivo, d.portaImpressora, d.naoImprimir) == 0 && !d.naoImprimir
                    && fazArquivo;
         registraUso(db, idLayout);
@@ -332,6 +344,8 @@ ResultadoEtiqueta geraPesagem(db::Connection &db, int empresa, const DadosEtique
         try {
             r.registrou = (*registra)(codBarra);
         } catch (const db::DbError &e) {
+            if (e.perdaConexao())
+                throw;   // the session is gone: the screen's reconnection deals with it
             op.MostraMensagem(mensagemBanco(db, e), 18);
         } catch (const forms::Abort &) {
         } catch (const std::exception &e) {
@@ -351,6 +365,13 @@ ResultadoEtiqueta GerarEtiquetaPesagem(db::Connection &db, int empresa, const Da
                                        const RegistraLeitura &registra)
 {
     return geraPesagem(db, empresa, dados, &registra);
+}
+
+bool EnviarEtiquetaPendente(db::Connection &db, const EtiquetaPendente &etiqueta)
+{
+    const bool enviou = !etiqueta.job.isEmpty() && EnviarDadosImpressora(etiqueta.job, etiqueta.porta) == 0;
+    registraUso(db, etiqueta.idLayout);
+    return enviou;
 }
 
 ResultadoEtiqueta EnviarEtiquetaCaixa(db::Connection &db, int empresa, const DadosEtiquetaPesagem &dados)

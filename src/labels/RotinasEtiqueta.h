@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace korva::db {
 class Connection;
@@ -53,6 +55,17 @@ struct DadosEtiquetaPesagem {
     QString codigoBarraAtual;       // codigo_barra held from the last label or read
     QString sqlCarneComOsso;        // the company's SQL_CARNE_COM_OSSO; empty for the built-in one
     QString portaImpressora;        // the session's port
+    // The label is made and its read registered now, but its job waits in the result (pendente)
+    // for EnviarEtiquetaPendente: a weighing sends its labels only once it committed, so a
+    // weighing rolled back leaves no label on a box that does not exist.
+    bool adiaEnvio = false;
+};
+
+// A label made and not yet sent: the job, its port and the layout whose use it records.
+struct EtiquetaPendente {
+    QByteArray job;                 // empty: nothing to send (an empty label, the suppress flag)
+    QString porta;
+    double idLayout = 0;
 };
 
 struct ResultadoEtiqueta {
@@ -61,7 +74,12 @@ struct ResultadoEtiqueta {
     bool enviou = false;            // the print file went to the port (its failures are messages)
     QString numeroEtiqueta;         // numero_etiqueta
     QString codigoBarra;            // codigo_barra
+    std::optional<EtiquetaPendente> pendente;   // with adiaEnvio: the label to send after the commit
 };
+
+// Sends a held label (the messages of EnviarArquivoImpressora) and records its layout's use;
+// true when the printer took it.
+bool EnviarEtiquetaPendente(db::Connection &db, const EtiquetaPendente &etiqueta);
 
 // Makes, registers and prints the label of a box shipped by weight. The confirmation calls it
 // inside its transaction; `registra` is the read routine registering the box's code. Errors of

@@ -238,6 +238,14 @@ public:
     }
     void atualizaItens(double manterItem) override { t.AtualizaItens(manterItem); }
     void mostraRastreabilidade(bool visivel) override { t.panel_rastreabilidade->setVisible(visivel); }
+    labels::DadosEtiquetaPesagem dadosEtiqueta(const QString &numeroCaixa) override
+    {
+        return DadosEtiquetaDaTela(t, numeroCaixa);
+    }
+    labels::ResultadoEtiqueta geraEtiquetaPesagem(const labels::DadosEtiquetaPesagem &dados) override
+    {
+        return GerarEtiquetaPesagem(t, dados);
+    }
 
 private:
     TF_ExpedicaoNovoDetalhe &t;

@@ -4,9 +4,14 @@
 // gross weight, an order of 1,000 kg) with what a weighing needs: the production movement types,
 // a tendal lot, a tendal line of the dock user with its plant code (7), storage address and
 // warehouse, and packaging that makes the product's tare 1.000 kg for one piece (0.200 a piece
-// and 0.800 the box). The scale's weights are set by hand (no scale is connected).
+// and 0.800 the box). The scale's weights are set by hand (no scale is connected). The product's
+// material has a box label (its number and barcode), printed on the dock's LPT1: a spool folder
+// of the test's own (the work folder, with etiqueta.txt, too).
 #include "LeituraFixture.h"
 #include "host/U_KORVA.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include "loadout/pesagem/ConfirmaPesagem.h"
 #include "loadout/pesagem/PainelPesagem.h"
@@ -42,6 +47,52 @@ protected:
                    {linha, usuario});
         planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO SET EMBALAGEM_INDIVIDUAL = 0.2, EMBALAGEM_COLETIVA = 0.8, "
                                   "QUANTIDADE_EMBALAGEM = 1 WHERE SEQUENCIAL_PRODUTO = $1"), {produto});
+        etiquetaDoProduto(produto);
+        // "Imprimir Etiqueta" offered and checked in scale mode
+        planta.sql(QStringLiteral("UPDATE KORVA_VEN.PARAMETROS SET IMPRIME_ETQ_CLIENTE_EXPEDICAO = 'U' WHERE CODIGO_EMPRESA = $1"),
+                   {empresa});
+        impressora = pastaTeste.filePath(QStringLiteral("impressora"));
+        QDir().mkpath(impressora);
+        mapaPortas = QStringLiteral("LPT1=") + impressora;
+        host::Workstation::current().environment = [this](const QString &nome) {
+            if (nome == QLatin1String("XDG_CACHE_HOME"))
+                return pastaTeste.path();
+            if (nome == QLatin1String("KORVA_PORTAS"))
+                return mapaPortas;
+            if (nome == QLatin1String("KORVA_LIMITE_IMPRESSORA"))
+                return QStringLiteral("2");
+            return QString();
+        };
+    }
+
+    // The product's material prints its box label: the box number, then its barcode.
+    void etiquetaDoProduto(double sequencialProduto)
+    {
+        const double layout = planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.LAYOUT_EXP (DESCRICAO) VALUES ('CAIXA PESADA') "
+                                                        "RETURNING ID_LAYOUT_EXP")).toDouble();
+        const double registro = planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.LAYOUT_EXP_REGISTRO (ID_LAYOUT_EXP, ORDEM) "
+                                                          "VALUES ($1, 1) RETURNING ID_LAYOUT_EXP_REGISTRO"), {layout}).toDouble();
+        planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.LAYOUT_EXP_CAMPO (ID_LAYOUT_EXP_REGISTRO, ORDEM, TIPO, CONTEUDO, TAMANHO) "
+                                  "VALUES ($1, 1, 'C', '^XA^FO20,20^A0N,40^FD', 21), ($1, 2, 'V', 'ETIQUETA', 11), "
+                                  "($1, 3, 'C', '^FS^FO20,80^BY2^BCN,80^FD', 25), ($1, 4, 'V', 'CODIGO_BARRA', 40), "
+                                  "($1, 5, 'C', '^FS^XZ', 6)"), {registro});
+        const int material = planta.proximo();
+        planta.sql(QStringLiteral("INSERT INTO KORVA_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO, ID_LAYOUT_EXP) VALUES ($1, 'CAIXA', $2)"),
+                   {material, layout});
+        planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO SET CODIGO_MATERIAL = $1 WHERE SEQUENCIAL_PRODUTO = $2"),
+                   {material, sequencialProduto});
+    }
+
+    // The jobs LPT1 took, oldest first.
+    QList<QByteArray> trabalhosImpressos() const
+    {
+        QList<QByteArray> jobs;
+        for (const QFileInfo &f : QDir(impressora).entryInfoList(QDir::Files, QDir::Name)) {
+            QFile a(f.filePath());
+            if (a.open(QIODevice::ReadOnly))
+                jobs << a.readAll();
+        }
+        return jobs;
     }
 
     // A product without labels on an item of its own in the order (quantity in kg).
@@ -58,7 +109,13 @@ protected:
     // The screen in scale mode, on the item of `codigo` (the order's first product when 0).
     std::unique_ptr<loadout::TF_ExpedicaoNovoDetalhe> abreBalanca(double codigo = 0)
     {
-        auto tela = abreTela();
+        // The company's label numbering (the box label's data joins it), unless the test set its own.
+        planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_NUMERO_ETIQUETA (CODIGO_EMPRESA, IMPRIME_EMPRESA) VALUES ($1, 0) "
+                                  "ON CONFLICT DO NOTHING"), {empresa});
+        loads::ContextoExpedicao c = contexto();
+        c.portaImpressora = QStringLiteral("LPT1");
+        auto tela = std::make_unique<loadout::TF_ExpedicaoNovoDetalhe>(c);
+        tela->FormShow();
         tela->state().parametroPeriferico.TipoLeitor = QStringLiteral("L");
         tela->rbEmbarqueBalanca->setChecked(true);
         tela->rbEmbarqueBalancaClick();
@@ -116,6 +173,9 @@ protected:
 
     int numeroLote = 0, linha = 0;
     double endereco = 0, itemSemEtiqueta = 0;
+    QTemporaryDir pastaTeste;
+    QString impressora;   // LPT1's spool folder
+    QString mapaPortas;   // the workstation's port map (KORVA_PORTAS)
 };
 
 } // namespace korva::test

@@ -281,10 +281,17 @@ bool ConfirmaPesagem::B_ConfirmaClick()
     } catch (...) {
         // A fault of the database: nothing kept, the screen set back, the error passed on.
         m_transacao.reset();
+        enviaEtiquetas(false);
         try {
             encerra();
         } catch (...) {
         }
+        throw;
+    }
+    try {
+        enviaEtiquetas(gravou);
+    } catch (...) {
+        encerra();
         throw;
     }
     encerra();
@@ -475,7 +482,7 @@ void ConfirmaPesagem::producaoRastreabilidade(double liquido, double bruto)
         numero_caixa_rastreabilidade = e.CodBarra;
         m_transacao = std::make_unique<db::Transaction>(e.conexao());
         e.v_expediu_quarteio = false;
-        GerarEtiquetaPesagem(numero_caixa_rastreabilidade);
+        GerarEtiquetaPesagem(numero_caixa_rastreabilidade, liquido, bruto);
         if (e.v_expediu_quarteio && m_transacao) {
             if (!m_transacao->commit())
                 e.v_expediu_quarteio = false;
@@ -598,17 +605,34 @@ double ConfirmaPesagem::gravaCaixa(const TProdutoGancheira &entrada, const Almox
     return q.number(QStringLiteral("ID"));
 }
 
-bool ConfirmaPesagem::GerarEtiquetaPesagem(const QString &numeroCaixa)
+bool ConfirmaPesagem::GerarEtiquetaPesagem(const QString &numeroCaixa, double pesoLiquido, double pesoBruto)
 {
-    // The label generator's place: the produced box is read into the order by its number.
-    e.CodBarra = numeroCaixa;
-    e.ExpedicaoPesando = true;
-    struct Fim {
-        EstadoDetalhe &e;
-        ~Fim() { e.ExpedicaoPesando = false; }
-    } fim{e};
-    leitura.ProcessaLeituraCaixa();
-    return e.gravou;
+    labels::DadosEtiquetaPesagem d = tela.dadosEtiqueta(numeroCaixa);
+    d.pesoLiquido = pesoLiquido;
+    d.pesoBruto = pesoBruto;
+    d.taraEmbalagem = painel.taraEmbalagem;
+    d.taraCaixa = painel.taraCaixa;
+    d.dataCampo = c.dataProducao();
+    d.gerouQuarteio = e.gerou_quarteio;
+    d.numeroCaixaRastreabilidade = numero_caixa_rastreabilidade;
+    d.numeroDaRastreabilidade =
+        telaLeitura.modoBalanca() && db::nz(EstadoDetalhe::campo(e.Q_Parametro_Venda, QStringLiteral("UTILIZA_ETIQUETA_RAST"))) == 1
+        && (tela.rastreabilidadeVisivel() || e.contexto().versaoControleEstoque == 2);
+    d.adiaEnvio = true;
+    const labels::ResultadoEtiqueta r = tela.geraEtiquetaPesagem(d);
+    if (r.registrou && r.pendente)
+        m_etiquetas.push_back(*r.pendente);
+    return r.registrou;
+}
+
+void ConfirmaPesagem::enviaEtiquetas(bool gravou)
+{
+    // A label goes out only for a box the weighing kept.
+    std::vector<labels::EtiquetaPendente> etiquetas;
+    etiquetas.swap(m_etiquetas);
+    if (gravou)
+        for (const labels::EtiquetaPendente &etiqueta : etiquetas)
+            labels::EnviarEtiquetaPendente(e.conexao(), etiqueta);
 }
 
 bool ConfirmaPesagem::registraCaixa(const TProdutoGancheira &entrada, const Almoxarifado &almox, double pesoBruto,
@@ -631,7 +655,7 @@ bool ConfirmaPesagem::registraCaixa(const TProdutoGancheira &entrada, const Almo
         if (registrou && telaLeitura.imprimeEtiquetaCliente())
             indisponivel(QStringLiteral("impressão da etiqueta do cliente"));
     } else {
-        registrou = GerarEtiquetaPesagem(entrada.numeroEtiqueta);
+        registrou = GerarEtiquetaPesagem(entrada.numeroEtiqueta, entrada.pesoTexto.toDouble(), pesoBruto);
     }
     if (registrou)
         gravaQuadros(idLoteEntrada);

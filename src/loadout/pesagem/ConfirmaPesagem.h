@@ -3,6 +3,7 @@
 #include "FontePesagem.h"
 
 #include "db/Query.h"
+#include "labels/RotinasEtiqueta.h"
 
 #include <QDate>
 #include <QString>
@@ -45,6 +46,10 @@ public:
     virtual void focaCodigo() = 0;
     virtual void atualizaItens(double manterItem) = 0;
     virtual void mostraRastreabilidade(bool visivel) = 0;
+    // A weighed box's label: what the screen knows of it (product, order, line, port, "Imprimir
+    // Etiqueta"), then the screen's label routine, which registers the label's code as a read.
+    virtual labels::DadosEtiquetaPesagem dadosEtiqueta(const QString &numeroCaixa) = 0;
+    virtual labels::ResultadoEtiqueta geraEtiquetaPesagem(const labels::DadosEtiquetaPesagem &dados) = 0;
 };
 
 // One box to produce from a weighing.
@@ -113,9 +118,11 @@ private:
     // Writes one produced box (the production statement) and returns its ID_LOTE_ENTRADA.
     double gravaCaixa(const TProdutoGancheira &entrada, const Almoxarifado &almox, bool insereQuarteio,
                       const QVariant &idioma);
-    // Ties the produced box to the order item. Until the label generator is wired in, a box of a
-    // product with labels is registered by its number through the box read, printing nothing.
-    bool GerarEtiquetaPesagem(const QString &numeroCaixa);
+    // The produced box's label (the screen's label routine with the box's weights, the panel's
+    // tares and date): made and its code registered as a read in the weighing's transaction; its
+    // job is held and sent once the weighing committed (enviaEtiquetas), dropped when it did not.
+    bool GerarEtiquetaPesagem(const QString &numeroCaixa, double pesoLiquido, double pesoBruto);
+    void enviaEtiquetas(bool gravou);
     bool registraCaixa(const TProdutoGancheira &entrada, const Almoxarifado &almox, double pesoBruto, double idLoteEntrada);
     void gravaQuadros(double idLoteEntrada);
     void terminaTransacao();
@@ -132,6 +139,7 @@ private:
     bool m_emAndamento = false;
     bool m_semEtiquetaComponentes = false;
     std::vector<QuadroBalanca> m_quadros;
+    std::vector<labels::EtiquetaPendente> m_etiquetas;
 };
 
 } // namespace korva::loadout::pesagem
