@@ -118,6 +118,13 @@ protected:
                                   "VALUES ($1, session_user)"), {empresa});
         produto = planta.novoProduto(&codigoProduto, 20);
         planta.itemDe(planta.pedido(romaneio, empresa), produto, 10);
+        // Its material names an (empty) box label, as a labelled product's does: a weighing's box
+        // is read into the item through its label.
+        const QVariant layout = planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.LAYOUT_EXP (DESCRICAO) VALUES ('CAIXA') "
+                                                          "RETURNING ID_LAYOUT_EXP"));
+        planta.sql(QStringLiteral("INSERT INTO KORVA_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO, ID_LAYOUT_EXP) VALUES ($1, 'M', $2)"),
+                   {empresa, layout});
+        planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO SET CODIGO_MATERIAL = $1 WHERE SEQUENCIAL_PRODUTO = $2"), {empresa, produto});
     }
 
     void TearDown() override
