@@ -251,8 +251,9 @@ TEST_F(BalancaSimuladorTest, GarbageDriftAndF6)
     int confirmacoes = 0;
     QObject::connect(tela->B_Confirma, &QToolButton::clicked, tela.get(), [&] { ++confirmacoes; });
     for (const char *modo : {"modo lixo", "modo deriva", "modo instavel"}) {
-        sim->comando(QStringLiteral("peso 20"));
+        // The mode first: a weight set before it would go out stable for a moment.
         sim->comando(QString::fromLatin1(modo));
+        sim->comando(QStringLiteral("peso 20"));
         QTest::qWait(400);
         EXPECT_FALSE(tela->painelBalanca->LedConfirma->ligada()) << modo;
     }
