@@ -2,14 +2,17 @@
 // mode, offscreen) shows its weight in Label22. Measured for the serial scale (a frame written to
 // a pseudo-terminal the screen's port has open) and for the network scale (a frame written by a
 // loopback TCP server the screen's socket is connected to). The workstation's pause SLEEP is 0.
+// Then whole weighings on the network scale with automatic weighing: a stable frame written
+// until the confirmation has committed the produced box and its link ("Peso Confirmado!").
 //
-// The plant (company 92, one load, a tendal line, the workstation's two scales) is built on
-// first run and kept.
+// The plant (company 92, one load, a tendal line with its lot, storage address and plant code,
+// a product with a 1 kg tare, the workstation's two scales) is built on first run and kept.
 //
 //   pesagem_bench [frames per scale, default 500]
 
 #include "db/Connection.h"
 #include "devices/PortasBalanca.h"
+#include "forms/Operator.h"
 #include "host/DataModule.h"
 #include "host/Seams.h"
 #include "host/plugin/Library.h"
@@ -19,6 +22,7 @@
 #include "Medicao.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,6 +92,70 @@ void constroiPlanta(PGconn *c)
     exec(c, "COMMIT");
 }
 
+// What a weighing needs besides: the production movement types, a tendal lot, the line's plant
+// code, storage address and warehouse, the product's packaging (1 kg of tare a piece), the box
+// layout of the read that ties the produced box, a closed order and a keyboard reader (scale
+// mode needs a reader). Added once, also to a plant built by an earlier version.
+void preparaPesagem(PGconn *c)
+{
+    PGresult *r = PQexec(c, "SELECT count(*) FROM KORVA_PCP.PARAMETRO_LOTE WHERE ID_PARAMETRO_LOTE = 920");
+    const bool existe = PQntuples(r) == 1 && std::atoi(PQgetvalue(r, 0, 0)) > 0;
+    PQclear(r);
+    if (existe)
+        return;
+    exec(c, "BEGIN");
+    exec(c, "UPDATE KORVA_PCP.PARAMETROS SET PRODUCAO = 'PRD', ESTORNO_ENTRADA = 'EEN' WHERE CODIGO_EMPRESA = 92");
+    exec(c, "UPDATE KORVA_VEN.PARAMETROS SET PESO_MINIMO_EXPEDICAO = 80, PESO_MAXIMO_EXPEDICAO = 10, "
+            "PESO_LIMITE_EXPEDICAO = 30 WHERE CODIGO_EMPRESA = 92");
+    exec(c, "INSERT INTO KORVA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE, DESCRICAO) "
+            "SELECT 920, 8, 'Caixa' WHERE NOT EXISTS (SELECT 1 FROM KORVA_PCP.PARAMETRO_CODIGO_BARRAS WHERE CAMPO_CHAVE = 8)");
+    exec(c, "INSERT INTO KORVA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, ID_PARAMETRO_CODIGO_BARRAS, "
+            "COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) "
+            "SELECT 920, 920, 'NUMERO_CAIXA', 1, 8 WHERE EXISTS (SELECT 1 FROM KORVA_PCP.PARAMETRO_CODIGO_BARRAS "
+            "WHERE ID_PARAMETRO_CODIGO_BARRAS = 920)");
+    exec(c, "INSERT INTO KORVA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, DESCRICAO, CODIGO_EMPRESA) VALUES (920, 'Câmara', 92)");
+    exec(c, "INSERT INTO KORVA_MAT.ENDERECO_ALMOXARIFADO (ID_ENDERECO_ALMOXARIFADO, CODIGO_ALMOXARIFADO, DESCRICAO) "
+            "VALUES (920, 920, 'E1')");
+    exec(c, "UPDATE KORVA_PCP.LINHA_PRODUCAO SET ATIVO = 1, CODIGO_FABRICA = 7, ID_ENDERECO_ALMOXARIFADO = 920, "
+            "CODIGO_ALMOXARIFADO = 920 WHERE ID_LINHA_PRODUCAO = 920");
+    exec(c, "INSERT INTO KORVA_PCP.PARAMETRO_LOTE (ID_PARAMETRO_LOTE, DESCRICAO, NUMERO_LOTE, CODIGO_EMPRESA, ORIGEM, OPERACAO) "
+            "VALUES (920, 'Lote tendal', 920, 92, 'T', 'PR')");
+    exec(c, "INSERT INTO KORVA_VEN.LINHA (SEQUENCIAL_LINHA, DESCRICAO, CODIGO_EMPRESA) VALUES (920, 'Linha', 92)");
+    exec(c, "UPDATE KORVA_VEN.PRODUTO SET SEQUENCIAL_LINHA = 920, DIAS_VALIDADE = 90, PESO_BRUTO = 21, PESO_LIQUIDO = 20, "
+            "TIPO_UNIDADE_MEDIDA = 'P', EMBALAGEM_INDIVIDUAL = 0.2, EMBALAGEM_COLETIVA = 0.8, QUANTIDADE_EMBALAGEM = 1 "
+            "WHERE SEQUENCIAL_PRODUTO = 920001");
+    exec(c, "UPDATE KORVA_VEN.PEDIDO SET FECHADO = 1 WHERE SEQUENCIAL_ROMANEIO = 92000001");
+    exec(c, "UPDATE KORVA_VEN.ITEM_PEDIDO SET QUANTIDADE = 10000000 WHERE SEQUENCIAL_PEDIDO IN "
+            "(SELECT SEQUENCIAL_PEDIDO FROM KORVA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = 92000001)");
+    exec(c, "UPDATE KORVA_PCP.PARAMETRO_BALANCA SET TIPO_LEITOR = 'L' WHERE ID_PARAMETRO_BALANCA = 920");
+    exec(c, "COMMIT");
+}
+
+// The person at the dock: keeps every message, answers no to every choice, never blocks.
+class OperadorBench : public korva::forms::Operator {
+public:
+    std::vector<QString> textos;
+    void message(Icon, const QString &titulo, const QString &texto) override
+    {
+        textos.push_back(titulo + QStringLiteral(": ") + texto);
+    }
+    QMessageBox::StandardButton question(const QString &, const QString &texto, QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton) override
+    {
+        textos.push_back(texto);
+        return QMessageBox::No;
+    }
+    int execModal(QWidget *) override { return 0; }
+    bool choosePrinter(QPrinter &, QWidget *) override { return false; }
+
+protected:
+    int mensagemExpedicao(const korva::forms::MensagemExpedicao &m) override
+    {
+        textos.push_back(korva::forms::nomeRotina(m.rotina) + QStringLiteral(": ") + m.texto);
+        return 0;
+    }
+};
+
 QByteArray quadro(int gramas)
 {
     return "\x02S" + QByteArray::number(gramas).rightJustified(7, '0') + '\r';
@@ -130,11 +198,63 @@ void imprime(const char *nome, const std::vector<double> &ms)
                 korva::bench::percentil(ms, 0.5), korva::bench::percentil(ms, 0.99), korva::bench::percentil(ms, 1.0));
 }
 
-// A weighing: a stable frame until the confirmation has committed the box's link. Comes with
-// the weighing confirmation; measured here beside the frame figures once it is there.
-void medePesagem(korva::loadout::TF_ExpedicaoNovoDetalhe &, int)
+int linksDoRomaneio(PGconn *c)
 {
-    std::printf("weighing (stable frame -> committed link): not measured in this build\n");
+    PGresult *r = PQexec(c, "SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOTE l JOIN KORVA_VEN.ITEM_PEDIDO i "
+                            "ON i.SEQUENCIAL_ITEM_PEDIDO = l.SEQUENCIAL_ITEM_PEDIDO JOIN KORVA_VEN.PEDIDO p "
+                            "ON p.SEQUENCIAL_PEDIDO = i.SEQUENCIAL_PEDIDO WHERE p.SEQUENCIAL_ROMANEIO = 92000001");
+    const int n = PQntuples(r) == 1 ? std::atoi(PQgetvalue(r, 0, 0)) : -1;
+    PQclear(r);
+    return n;
+}
+
+// Whole weighings with automatic weighing: the scale unloaded (a 0 frame, shown), then a stable
+// 21 kg frame written, until "Peso Confirmado!" says the confirmation committed the box and its
+// link. The links are counted afterwards from a connection of the benchmark's own.
+void medePesagem(korva::loadout::TF_ExpedicaoNovoDetalhe &tela, int vezes, OperadorBench &operador, PGconn *conn,
+                 const std::function<void(const QByteArray &)> &escreve)
+{
+    QLabel *label22 = tela.painelBalanca->Label22;
+    QLabel *confirmado = tela.painelBalanca->LblPesoConfirmado;
+    tela.cbPesaAutomatico->setChecked(true);
+    const int linksAntes = linksDoRomaneio(conn);
+    const size_t mensagensAntes = operador.textos.size();
+    std::vector<double> ms;
+    int feitas = 0;
+    for (int i = 0; i < vezes + 10; ++i) {
+        escreve(quadro(0));
+        const auto limiteZero = Clock::now() + std::chrono::seconds(5);
+        while (label22->text() != mostrado(0)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (Clock::now() > limiteZero)
+                break;
+        }
+        confirmado->hide();
+        const auto t0 = Clock::now();
+        escreve(quadro(21000));
+        const auto limite = t0 + std::chrono::seconds(10);
+        while (confirmado->isHidden() && Clock::now() < limite)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (confirmado->isHidden()) {
+            std::printf("weighing %d was not confirmed\n", i);
+            break;
+        }
+        ++feitas;
+        if (i >= 10)   // the first weighings warm caches and plans
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    tela.cbPesaAutomatico->setChecked(false);
+    for (size_t i = mensagensAntes; i < operador.textos.size() && i < mensagensAntes + 5; ++i)
+        std::printf("  message: %s\n", qPrintable(operador.textos[i]));
+    const int links = linksDoRomaneio(conn) - linksAntes;
+    if (ms.empty()) {
+        std::printf("weighing (stable frame -> committed link): no weighing was confirmed\n");
+        return;
+    }
+    std::printf("weighing (stable TCP frame -> committed box and link): %zu weighings, p50 %.3f ms, p99 %.3f ms, "
+                "max %.3f ms; %d links committed for %d confirmations\n",
+                ms.size(), korva::bench::percentil(ms, 0.5), korva::bench::percentil(ms, 0.99),
+                korva::bench::percentil(ms, 1.0), links, feitas);
 }
 
 } // namespace
@@ -147,6 +267,7 @@ int main(int argc, char **argv)
 
     PGconn *conn = korva::bench::conectaPadrao();
     constroiPlanta(conn);
+    preparaPesagem(conn);
     exec(conn, "SELECT KORVA.PKG_KORVA_SET_EMPRESA(92)");
 
     // The scale's two ends: a pseudo-terminal (COM3) and a loopback server (the network item).
@@ -171,6 +292,8 @@ int main(int argc, char **argv)
         return nome == QLatin1String("KORVA_PORTAS") ? portas : qEnvironmentVariable(nome.toUtf8().constData());
     };
 
+    OperadorBench operador;
+    korva::forms::Operator::install(&operador);
     auto &lib = korva::host::Library::instance();
     lib.DBSync(conn);
     korva::loads::ContextoExpedicao ctx;
@@ -181,7 +304,7 @@ int main(int argc, char **argv)
     {
         korva::loadout::TF_ExpedicaoNovoDetalhe tela(ctx);
         tela.FormShow();
-        tela.rbEmbarqueBalanca->setChecked(true);
+        tela.rbEmbarqueBalanca->click();
         tela.NumEdit3->setText(QStringLiteral("920001"));
         tela.NumEdit3Exit();
         QLabel *label22 = tela.painelBalanca->Label22;
@@ -206,7 +329,12 @@ int main(int argc, char **argv)
                     conexao->flush();
                 }));
 
-        medePesagem(tela, vezes);
+        PGconn *outra = korva::bench::conectaPadrao();   // counts what was committed
+        medePesagem(tela, vezes, operador, outra, [&](const QByteArray &q) {
+            conexao->write(q);
+            conexao->flush();
+        });
+        PQfinish(outra);
     }
     if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
         double carga[3] = {0, 0, 0};
@@ -215,6 +343,7 @@ int main(int argc, char **argv)
         std::fclose(f);
     }
     lib.LibExit();
+    korva::forms::Operator::install(nullptr);
     ::close(mestre);
     PQfinish(conn);
     return 0;

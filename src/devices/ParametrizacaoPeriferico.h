@@ -120,6 +120,9 @@ struct TParametrizacaoPeriferico {
     qint16 detectar_porta_serial = 0;
     qint64 id_parametro_balanca_item = 0;
     qint64 id_parametro_balanca = 0;
+    // How long (ms) a stable weight serves a confirmation after the last frame that confirmed
+    // it; 0 turns the rule off. The workstation row's value (2000 without a row).
+    qint64 JanelaPesoMs = 2000;
 };
 
 // The device settings of the workstation for a company and one of its scale items (0: the

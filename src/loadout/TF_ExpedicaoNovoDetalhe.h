@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <exception>
 #include <memory>
 
 class QCheckBox;
@@ -192,17 +193,23 @@ public:
     // Shows a decision of the scale reading (figures, lamp, confirm and last-label buttons)
     // and runs the automatic confirmation it asks for.
     void AplicaBalanca(const MostradorBalanca &m);
-    // Opens the chosen scale for scale mode: the file-fed switch, or the workstation's list of
-    // ports, the first scale of the combo, its record into the reading and its port or socket.
-    // Weighing becomes active and Nova_Pesagem true when the user has a tendal line.
-    void AbreBalanca();
+    // Opens the scale when scale mode is chosen: the file-fed switch (enabled when a lot was
+    // found), or the workstation's list of ports, the first scale of the combo, its record into
+    // the reading and its port or socket. Weighing becomes active.
+    void AbreBalanca(bool haLote);
+    // One scale of the workstation: its record, frame settings and freshness window into the
+    // reading, and its port or socket opened.
+    void ConfiguraBalanca(const devices::BalancaEstacao &linha);
     // The operator picked another scale in the combo.
     void cmbBalancaClick(const devices::BalancaEstacao &linha);
     // A frame or a network read of the scale (deferred by the record's TempoEspera when set).
     void ComDataPacketBalancaPacket(const QByteArray &recebido);
     // Presses the confirm button for the automatic weighing, with the confirmation marked as
-    // running, and shows "Peso Confirmado!" when it saved (EstadoDetalhe::gravou).
+    // running, and shows "Peso Confirmado!" when it saved (EstadoDetalhe::gravou). An error of
+    // that confirmation is passed on to the weighing routine that asked for it.
     void ConfirmaPesagemAutomatica();
+    bool m_confirmacaoAutomatica = false;
+    std::exception_ptr m_erroConfirmacaoAutomatica;
     void B_DesativaClick();
     void B_Porta_BalancaClick();
     void Liga();

@@ -8,6 +8,8 @@
 #include "devices/ComboBalanca.h"
 #include "devices/ResolvedorPortas.h"
 #include "devices/Rotinas.h"
+#include "db/DbError.h"
+#include "forms/Abort.h"
 #include "forms/Guard.h"
 #include "forms/Operator.h"
 #include "host/Seams.h"
@@ -21,6 +23,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
+#include <utility>
 
 namespace korva::loadout {
 
@@ -35,11 +39,32 @@ QDateTime agora()
     return relogio ? relogio() : QDateTime::currentDateTime();
 }
 
+// Errors of the weighing routines (the automatic confirmation's included) are reported as the
+// weighing's, and the screen stays in scale mode. An abort and a lost link are handled as
+// everywhere else.
+void executaRotinaPesagem(const std::function<void()> &rotina)
+{
+    const auto mostra = [](const QString &mensagem) {
+        Operator::current().message(Operator::Icon::Critical, QStringLiteral("Erro"),
+                                    QStringLiteral("Erro na Rotina de Pesagem Genérica. Erro:") + mensagem);
+    };
+    try {
+        rotina();
+    } catch (const forms::Abort &) {
+        throw;
+    } catch (const db::DbError &erro) {
+        if (erro.perdaConexao())
+            throw;
+        mostra(erro.message());
+    } catch (const std::exception &erro) {
+        mostra(QString::fromUtf8(erro.what()));
+    }
+}
+
 } // namespace
 
 void TF_ExpedicaoNovoDetalhe::LigaBalanca()
 {
-    leituraBalanca->setJanelaMs(janelaPesoPadraoMs());
     fonteBalanca = std::make_unique<pesagem::FonteBalanca>(*leituraBalanca, agora);
     leituraBalanca->setArquivoBalanca(!contexto().arquivoBalanca.trimmed().isEmpty());
 
@@ -74,10 +99,9 @@ void TF_ExpedicaoNovoDetalhe::LigaBalanca()
                     Desliga();
             }));
     devices::LigarComboBalanca(cmbBalanca, qryBalanca, [this](const devices::BalancaEstacao &linha) { cmbBalancaClick(linha); });
+    // The scale opens with scale mode (rbEmbarqueBalancaClick); leaving it stops the window check.
     connect(rbEmbarqueBalanca, &QRadioButton::toggled, this, guard([this](bool balanca) {
-                if (balanca)
-                    AbreBalanca();
-                else
+                if (!balanca)
                     tmValidadePeso->stop();
             }));
 }
@@ -118,46 +142,46 @@ void TF_ExpedicaoNovoDetalhe::AplicaBalanca(const MostradorBalanca &m)
         ConfirmaPesagemAutomatica();
 }
 
-void TF_ExpedicaoNovoDetalhe::AbreBalanca()
+void TF_ExpedicaoNovoDetalhe::AbreBalanca(bool haLote)
 {
     EstadoDetalhe &e = *estado;
     if (leituraBalanca->arquivoBalanca()) {
         b_Liga->show();
-        b_Liga->setEnabled(true);
+        // Without a lot there is nothing to weigh into: the switch stays off.
+        b_Liga->setEnabled(haLote);
+        if (!haLote)
+            b_Liga->setChecked(false);
     } else {
         b_Liga->hide();
         portasBalanca->MontarListaDeBalancas(e.empresa(), e.nomeTerminal, e.parametroPeriferico);
-        if (!qryBalanca.IsEmpty()) {
-            const devices::BalancaEstacao &linha = qryBalanca.linhas().first();
-            e.parametroPeriferico = devices::CarregarParametrosPeriferico(e.empresa(), e.nomeTerminal, linha.idParametroBalancaItem);
-            leituraBalanca->Configurar(e.parametroPeriferico);
-            fonteBalanca->defineBalanca(double(linha.idParametroBalancaItem), linha.descricaoBalanca);
-            if (e.parametroPeriferico.TerminalSemPortaSerial == 0)
-                portasBalanca->AbrirBalanca(e.parametroPeriferico, linha);
-        }
+        if (!qryBalanca.IsEmpty())
+            ConfiguraBalanca(qryBalanca.linhas().first());
+        else
+            leituraBalanca->setJanelaMs(janelaPesoMs(e.parametroPeriferico));
     }
     // From now on a confirmation records what the scale weighed.
     defineFontePesagem(fonteBalanca.get());
     e.pesagemAtiva = true;
-    // With a tendal line the weighing panel takes input and a first weighing may be confirmed.
-    if (!e.Q_LinhaProducao.isEmpty()) {
-        pnlPesagem->setEnabled(true);
-        leituraBalanca->Nova_Pesagem = true;
-    }
     painelBalanca->mostraPesagemAtiva(true);
     tmValidadePeso->start();
     AplicaBalanca(leituraBalanca->mostrador());
 }
 
-void TF_ExpedicaoNovoDetalhe::cmbBalancaClick(const devices::BalancaEstacao &linha)
+void TF_ExpedicaoNovoDetalhe::ConfiguraBalanca(const devices::BalancaEstacao &linha)
 {
     EstadoDetalhe &e = *estado;
     e.parametroPeriferico = devices::CarregarParametrosPeriferico(e.empresa(), e.nomeTerminal, linha.idParametroBalancaItem);
     leituraBalanca->Configurar(e.parametroPeriferico);
+    leituraBalanca->setJanelaMs(janelaPesoMs(e.parametroPeriferico));
     fonteBalanca->defineBalanca(double(linha.idParametroBalancaItem), linha.descricaoBalanca);
     if (e.parametroPeriferico.TerminalSemPortaSerial == 0)
         portasBalanca->AbrirBalanca(e.parametroPeriferico, linha);
-    e.pesagemAtiva = true;
+}
+
+void TF_ExpedicaoNovoDetalhe::cmbBalancaClick(const devices::BalancaEstacao &linha)
+{
+    ConfiguraBalanca(linha);
+    estado->pesagemAtiva = true;
     AplicaBalanca(leituraBalanca->mostrador());
     if (NumEdit3->isVisible() && NumEdit3->isEnabled())
         NumEdit3->setFocus();
@@ -167,7 +191,7 @@ void TF_ExpedicaoNovoDetalhe::ComDataPacketBalancaPacket(const QByteArray &receb
 {
     const QDateTime recebidoEm = agora();
     const auto processa = [this, recebido, recebidoEm] {
-        AplicaBalanca(leituraBalanca->ProcessarLeituraBalanca(recebido, contextoPesagem(), recebidoEm));
+        executaRotinaPesagem([&] { AplicaBalanca(leituraBalanca->ProcessarLeituraBalanca(recebido, contextoPesagem(), recebidoEm)); });
     };
     // The scale's pause runs as a deferral: the screen never sleeps on a frame, and frames keep
     // their order (each waits the same time).
@@ -186,10 +210,18 @@ void TF_ExpedicaoNovoDetalhe::ConfirmaPesagemAutomatica()
     leituraBalanca->inicioConfirmacao();
     bool gravou = false;
     try {
+        // The button's own handler keeps the confirmation's error for this routine, which
+        // reports it as the weighing's (the button alone would report it as any other).
+        m_erroConfirmacaoAutomatica = nullptr;
+        m_confirmacaoAutomatica = true;
         B_Confirma->setEnabled(true);
         B_Confirma->click();
+        m_confirmacaoAutomatica = false;
+        if (std::exception_ptr erro = std::exchange(m_erroConfirmacaoAutomatica, nullptr))
+            std::rethrow_exception(erro);
         gravou = estado->gravou;
     } catch (...) {
+        m_confirmacaoAutomatica = false;
         AplicaBalanca(leituraBalanca->fimConfirmacao(false));
         throw;
     }
@@ -213,8 +245,11 @@ void TF_ExpedicaoNovoDetalhe::B_DesativaClick()
     e.pesagemAtiva = leituraBalanca->B_DesativaClick(false);
     painelBalanca->mostraPesagemAtiva(true);
     AplicaBalanca(leituraBalanca->mostrador());
+    // The panel's figures again: the product's tare, or the tare as typed.
     if (produtoAtual() != 0)
         NumEdit3Exit();
+    else
+        NumEdit2Exit();
 }
 
 void TF_ExpedicaoNovoDetalhe::B_Porta_BalancaClick()

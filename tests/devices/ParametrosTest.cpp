@@ -115,6 +115,18 @@ TEST_F(ParametrosTest, WorkstationFieldsAndTextRules)
     EXPECT_EQ(CarregarParametrosPeriferico(1, QStringLiteral("DOCA1"), 0).detectar_porta_serial, 1);
 }
 
+// The freshness window is the workstation row's, whichever of its scales is chosen; a
+// workstation without a row keeps the 2-second default.
+TEST_F(ParametrosTest, FreshnessWindowIsTheWorkstationRows)
+{
+    sql(QStringLiteral("UPDATE KORVA_PCP.PARAMETRO_BALANCA SET JANELA_PESO_MS = 750 WHERE ESTACAO = 'DOCA1'"));
+    sql(QStringLiteral("UPDATE KORVA_PCP.PARAMETRO_BALANCA SET JANELA_PESO_MS = 0 WHERE ESTACAO = 'DOCA3'"));
+    const std::tuple<const char *, qint64, qint64> casos[] = {
+        {"DOCA1", 0, 750}, {"DOCA1", rede, 750}, {"DOCA2", 0, 2000}, {"DOCA3", 0, 0}, {"NINGUEM", 0, 2000}};
+    for (const auto &[estacao, item, janela] : casos)
+        EXPECT_EQ(CarregarParametrosPeriferico(1, QString::fromLatin1(estacao), item).JanelaPesoMs, janela) << estacao;
+}
+
 TEST(TextosPeriferico, ParityAndFlowControlTexts)
 {
     const std::pair<const char *, TParidadePeriferico> paridades[] = {

@@ -1,6 +1,7 @@
 // The dock scale end to end: the scale simulator on a real pseudo-terminal and on loopback TCP,
 // the port owner, the scale's reading and the real detail screen (offscreen) in scale mode.
 #include "DetalheFixture.h"
+#include "SimuladorBalanca.h"
 
 #include "devices/PortasBalanca.h"
 #include "devices/Rotinas.h"
@@ -22,63 +23,10 @@
 #include <QToolButton>
 
 using namespace korva;
+using korva::test::Simulador;
+using korva::test::espera;
 
 namespace {
-
-constexpr int espera = 10000;   // ms a condition may take on a loaded machine (never a timing check)
-
-// The scale simulator in a process of its own, with its endpoints and its control socket.
-class Simulador {
-public:
-    explicit Simulador(const QString &pasta, const QStringList &extra = {})
-    {
-        m_controle = pasta + QStringLiteral("/controle.sock");
-        m_link = pasta + QStringLiteral("/com3");
-        m_processo.setProgram(QStringLiteral(SIM_BALANCA));
-        m_processo.setArguments(QStringList{QStringLiteral("--pty-link"), m_link, QStringLiteral("--tcp"),
-                                            QStringLiteral("127.0.0.1:0"), QStringLiteral("--controle"), m_controle,
-                                            QStringLiteral("--intervalo"), QStringLiteral("20")}
-                                + extra);
-        m_processo.start();
-        while (m_processo.waitForReadyRead(espera) || m_processo.canReadLine()) {
-            while (m_processo.canReadLine()) {
-                const QString linha = QString::fromUtf8(m_processo.readLine()).trimmed();
-                if (linha.startsWith(QLatin1String("tcp ")))
-                    m_portaTcp = linha.section(u':', -1).toInt();
-                if (linha == QLatin1String("pronto"))
-                    return;
-            }
-        }
-        throw std::runtime_error("scale simulator did not start");
-    }
-    ~Simulador()
-    {
-        comando(QStringLiteral("sair"));
-        if (!m_processo.waitForFinished(3000))
-            m_processo.kill();
-        m_processo.waitForFinished(3000);
-    }
-    QString link() const { return m_link; }
-    int portaTcp() const { return m_portaTcp; }
-    // One command; the simulator's answer ("ok ...").
-    QString comando(const QString &texto)
-    {
-        QLocalSocket s;
-        s.connectToServer(m_controle);
-        if (!s.waitForConnected(espera))
-            return {};
-        s.write((texto + u'\n').toUtf8());
-        s.flush();
-        while (!s.canReadLine() && s.waitForReadyRead(espera)) {
-        }
-        return QString::fromUtf8(s.readLine()).trimmed();
-    }
-
-private:
-    QProcess m_processo;
-    QString m_controle, m_link;
-    int m_portaTcp = 0;
-};
 
 class BalancaSimuladorTest : public korva::test::DetalheFixture {
 protected:
@@ -100,9 +48,9 @@ protected:
             "INSERT INTO KORVA_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, CODIGO_EMPRESA, ESTACAO, BALANCA, PORTA, "
             " BITS_SEGUNDOS, BITS_DADOS, BITS_PARADA, PARIDADE, CONTROLE_FLUXO, INICIO_STRING, FIM_STRING, TAMANHO_STRING, "
             " POSICOES_PESO, POSICOES_ESTAB, NUMERO_DECIMAIS, CARACTER_ESTAB, CARACTER_ZERADA, QUANTIDADE_VERIFICACAO_PESO, "
-            " SLEEP, UTILIZA_ESTABILIZACAO_BALANCA, TERMINAL_SEM_PORTA_SERIAL) "
+            " SLEEP, UTILIZA_ESTABILIZACAO_BALANCA, TERMINAL_SEM_PORTA_SERIAL, TIPO_LEITOR, JANELA_PESO_MS) "
             "VALUES ($1, $1, 'DOCA-BALANCA', 'GENERICA', 'COM3', 9600, 8, 1, 'NENHUM', 'NENHUM', 2, 13, 7, 3, 2, 3, 'S', 'M', "
-            " 3, 0, 1, 0) RETURNING ID_PARAMETRO_BALANCA"), {empresa});
+            " 3, 0, 1, 0, 'L', 1500) RETURNING ID_PARAMETRO_BALANCA"), {empresa});
         planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_BALANCA_ITEM (ID_PARAMETRO_BALANCA, ID_BALANCA, "
                                   " DESCRICAO_BALANCA, PADRAO, COMUNICACAO, DETECTAR_PORTA_SERIAL) "
                                   "VALUES ($1, 1, 'SERIAL', 1, 'S', 0)"), {estacao});
@@ -111,11 +59,13 @@ protected:
                                   " TAMANHO_BUFFER, POSICOES_PESO, POSICOES_ESTAB) "
                                   "VALUES ($1, 1, 'REDE', 0, 'I', '127.0.0.1', $2, 0, 9, 2, 1)"),
                    {estacao, sim->portaTcp()});
-        // A tendal line of the user, and an order item of a 20 kg product (unloaded below 3 kg).
+        // A tendal line of the user, a tendal lot, and an order item of a 20 kg product (unloaded below 3 kg).
         planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_EMPRESA, "
                                   "TIPO_PROCESSO) VALUES ($1, 'TENDAL', $1, 'T')"), {empresa});
         planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.USUARIO_LINHA_PRODUCAO (ID_LINHA_PRODUCAO, USERNAME) "
                                   "VALUES ($1, session_user)"), {empresa});
+        planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_LOTE (ID_PARAMETRO_LOTE, DESCRICAO, NUMERO_LOTE, CODIGO_EMPRESA, "
+                                  "ORIGEM, OPERACAO) VALUES ($1, 'Lote tendal', 11, $2, 'T', 'PR')"), {planta.proximo(), empresa});
         produto = planta.novoProduto(&codigoProduto, 20);
         planta.itemDe(planta.pedido(romaneio, empresa), produto, 10);
         // Its material names an (empty) box label, as a labelled product's does: a weighing's box
@@ -143,7 +93,8 @@ protected:
         tela = abreTela();
         tela->show();   // offscreen: F5/F6 act while the panel's button is visible
         QApplication::processEvents();
-        tela->rbEmbarqueBalanca->setChecked(true);
+        tela->rbEmbarqueBalanca->click();
+        ASSERT_TRUE(tela->rbEmbarqueBalanca->isChecked());
         tela->NumEdit3->setText(QString::number(codigoProduto));
         tela->NumEdit3Exit();
         ASSERT_TRUE(tela->portasBalanca->conectada());
@@ -183,6 +134,7 @@ protected:
 TEST_F(BalancaSimuladorTest, FramesReachTheScreenFromSerialAndNetwork)
 {
     abreEmModoBalanca();
+    EXPECT_EQ(tela->leituraBalanca->janelaMs(), 1500);
     ASSERT_EQ(sim->comando(QStringLiteral("peso 12,345")).left(2), QStringLiteral("ok"));
     EXPECT_TRUE(mostra("12,345", true));
     EXPECT_TRUE(tela->B_Confirma->isEnabled());
@@ -196,6 +148,7 @@ TEST_F(BalancaSimuladorTest, FramesReachTheScreenFromSerialAndNetwork)
     sim->comando(QStringLiteral("peso 7,5"));
     escolheBalanca(1);
     ASSERT_EQ(tela->leituraBalanca->parametro().balancaComunicacao, QStringLiteral("I"));
+    EXPECT_EQ(tela->leituraBalanca->janelaMs(), 1500);   // the workstation's, for each of its scales
     EXPECT_TRUE(mostra("7,500", true));
     EXPECT_TRUE(tela->leituraBalanca->pesoValido(QDateTime::currentDateTime()));
     EXPECT_TRUE(op.calls.empty());

@@ -2,7 +2,12 @@
 // confirmation requests out.
 #include "loadout/pesagem/LeituraBalanca.h"
 
+#include "devices/PastaTrabalho.h"
+#include "host/Seams.h"
+
+#include <QHash>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace korva::loadout;
@@ -368,4 +373,45 @@ TEST(LeituraBalanca, FileFedScaleSwitchedOnUnderALoad)
     // No tick without a lot or a product, nor when the file is missing.
     b.ctx.lote = 0;
     EXPECT_FALSE(tick("PB 000350").LedConfirma);
+}
+
+// The freshness window: the workstation row's, unless this machine overrides it by its
+// environment or, else, by its work folder's expedicao.ini; an override that is no usable
+// number is passed over.
+TEST(LeituraBalanca, FreshnessWindowRowAndOverrides)
+{
+    struct Caso {
+        const char *nome;
+        bool linha;
+        qint64 janelaLinha;
+        const char *ambiente;
+        const char *ini;
+        qint64 janela;
+    } casos[] = {
+        {"the row's window", true, 750, nullptr, nullptr, 750},
+        {"the row turns the rule off", true, 0, nullptr, nullptr, 0},
+        {"no row: two seconds", false, 0, nullptr, nullptr, 2000},
+        {"environment over the row", true, 750, "0", nullptr, 0},
+        {"ini over the row", true, 750, nullptr, "3000", 3000},
+        {"environment over the ini", true, 750, "400", "3000", 400},
+        {"unusable overrides passed over", true, 750, "x", "-5", 750},
+        {"unusable environment, ini taken", true, 750, " ", "1200", 1200},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir cache;
+        ASSERT_TRUE(cache.isValid());
+        QHash<QString, QString> ambiente{{QStringLiteral("XDG_CACHE_HOME"), cache.path()}};
+        if (c.ambiente)
+            ambiente.insert(QStringLiteral("KORVA_JANELA_PESO_MS"), QString::fromLatin1(c.ambiente));
+        korva::host::Workstation::current().environment = [&ambiente](const QString &nome) { return ambiente.value(nome); };
+        if (c.ini)
+            ASSERT_TRUE(korva::devices::GravarIniTrabalho(QStringLiteral("expedicao.ini"), QStringLiteral("Balanca"),
+                                                          QStringLiteral("JanelaPesoMs"), QString::fromLatin1(c.ini)));
+        TParametrizacaoPeriferico p = generica();
+        p.Parametrizado = c.linha;
+        p.JanelaPesoMs = c.janelaLinha;
+        EXPECT_EQ(janelaPesoMs(p), c.janela);
+        korva::host::Workstation::reset();
+    }
 }

@@ -9,10 +9,12 @@
 #include "host/DataModule.h"
 #include "loads/TF_Verifica_Senha.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest/QTest>
+#include <functional>
 
 using namespace korva;
 using korva::loadout::pesagem::RotinaPainelPesagem;
@@ -237,6 +239,74 @@ TEST_F(PesagemTest, TraceabilityWeighingNeedsTheCarcassLabel)
     nadaGravado("rastreabilidade");
 }
 
+// The weighings this version does not make (quartering at the dock, carcass reads, composition
+// products, the animal's traceability labels, hook racks and multiple labels, label-less
+// components) each say so when reached, and leave nothing written and no transaction open.
+TEST_F(PesagemTest, WeighingsNotInThisVersionWriteNothing)
+{
+    int codigoComponentes = 0;
+    const double comComponentes = produtoSemEtiqueta(100, &codigoComponentes);
+    planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_FILHO, PERCENTUAL_PESO, "
+                              "CODIGO_ALMOXARIFADO) VALUES ($1, $2, 100, $3)"), {comComponentes, produto, almox});
+    struct Caso {
+        const char *funcao;
+        bool rastreio;           // the company weighs with traceability labels
+        std::function<void(int)> ajuste;   // a setting: 1 before the screen opens, 0 after
+        std::function<void(loadout::TF_ExpedicaoNovoDetalhe &)> antes;
+        int codigo = 0;
+    };
+    const auto nada = [](loadout::TF_ExpedicaoNovoDetalhe &) {};
+    const auto nenhum = [](int) {};
+    const auto pecas = [](loadout::TF_ExpedicaoNovoDetalhe &t) { t.NumEdit4->setText(QStringLiteral("2")); };
+    const Caso casos[] = {
+        {"quarteio na expedição", false,
+         [this](int v) {
+             planta.sql(QStringLiteral("UPDATE KORVA_PCP.PARAMETROS SET UTILIZA_QUARTEIO_EXPEDICAO = $1 WHERE CODIGO_EMPRESA = $2"),
+                        {v, empresa});
+         },
+         [](loadout::TF_ExpedicaoNovoDetalhe &t) { t.state().CodBarra = QStringLiteral("R000000012345A"); }},
+        {"data de abate da carcaça", true, nenhum,
+         [](loadout::TF_ExpedicaoNovoDetalhe &t) { t.Edit_Carcaca->setText(QStringLiteral("R0000123")); }},
+        {"leitura de carcaças", true, nenhum, pecas},
+        {"pesagem de produtos de composição", true, nenhum,
+         [pecas](loadout::TF_ExpedicaoNovoDetalhe &t) {
+             pecas(t);
+             t.state().LeuProdutoCompostoBalanca = true;
+         }},
+        {"leitura das etiquetas de rastreabilidade do animal", true,
+         [this](int v) {
+             planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO SET EXIGE_EXPEDIR_TODAS_ETIQUETAS = $1 WHERE SEQUENCIAL_PRODUTO = $2"),
+                        {v, produto});
+         },
+         pecas},
+        {"pesagem de gancheiras, pallets e múltiplas etiquetas", true, nenhum,
+         [pecas](loadout::TF_ExpedicaoNovoDetalhe &t) {
+             pecas(t);
+             t.state().multiplas_etiquetas = true;
+         }},
+        {"pesagem de componentes sem etiqueta", false, nenhum, nada, codigoComponentes},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.funcao);
+        planta.sql(QStringLiteral("UPDATE KORVA_VEN.PARAMETROS SET UTILIZA_ETIQUETA_RAST = $2 WHERE CODIGO_EMPRESA = $1"),
+                   {empresa, c.rastreio ? 1 : 0});
+        c.ajuste(1);
+        {
+            ScriptedOperator op;
+            auto tela = abreBalanca(c.codigo);
+            c.antes(*tela);
+            EXPECT_FALSE(confirma(*tela, 21));
+            ASSERT_FALSE(mensagens(op).empty());
+            EXPECT_EQ(mensagens(op).back().text,
+                      QStringLiteral("Função ainda não disponível nesta versão da expedição: %1. Nada foi gravado.")
+                          .arg(QString::fromUtf8(c.funcao)));
+            nadaGravado(c.funcao);
+            EXPECT_TRUE(tela->state().pesagemAtiva);
+        }
+        c.ajuste(0);
+    }
+}
+
 // The tare of the panel: pieces count whole, the product's tare is checked to the cent, a factor
 // of 0 is 1, a fixed tare stays, and a change of pieces after a product choice recomputes it.
 TEST_F(PesagemTest, TareFollowsProductPiecesAndFactor)
@@ -280,6 +350,44 @@ TEST_F(PesagemTest, TareFollowsProductPiecesAndFactor)
     tela->NumEdit4->setText(QStringLiteral("2"));
     tela->NumEdit4Exit();
     EXPECT_EQ(tela->NumEdit2->text(), QStringLiteral("1,668"));
+}
+
+// F6 turning weighing back on with no product typed takes the tare and factor as typed (the
+// tare field's exit), though neither field was left.
+TEST_F(PesagemTest, F6OnTakesTheTypedTare)
+{
+    ScriptedOperator op;
+    auto tela = abreBalanca();
+    ASSERT_DOUBLE_EQ(tela->state().valorTara, 1.0);
+    tela->B_DesativaClick();
+    ASSERT_FALSE(tela->state().pesagemAtiva);
+    tela->NumEdit3->clear();
+    tela->NumEdit2->setText(QStringLiteral("2,5"));
+    tela->nedtFatorPesagem->setText(QStringLiteral("2"));
+    tela->B_DesativaClick();
+    ASSERT_TRUE(tela->state().pesagemAtiva);
+    EXPECT_DOUBLE_EQ(tela->state().valorTara, 5.0);
+    EXPECT_EQ(tela->Label23->text(), QStringLiteral("005,0"));
+    EXPECT_TRUE(op.calls.empty());
+}
+
+// The confirm button takes no focus: a code typed into the code field and not yet left is read
+// first, as leaving the field would have read it.
+TEST_F(PesagemTest, PendingCodeIsReadBeforeTheConfirmation)
+{
+    ScriptedOperator op;
+    auto tela = abreTela();
+    tela->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tela.get()));
+    const QString numero = caixa();
+    tela->EditCodBarra->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), tela->EditCodBarra);
+    QTest::keyClicks(tela->EditCodBarra, numero);
+    ASSERT_EQ(links(numero), 0);
+    ASSERT_TRUE(tela->B_Confirma->isEnabled());
+    QTest::mouseClick(tela->B_Confirma, Qt::LeftButton);
+    EXPECT_EQ(links(numero), 1);
+    tela->hide();
 }
 
 TEST_F(PesagemTest, ProductionDateFollowsThePlantsDay)

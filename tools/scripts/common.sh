@@ -5,7 +5,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-multimedia-dev qt6-translations-l10n libgl-dev
   libpq-dev postgresql-15 postgresql-client-15
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool openbox openssl fonts-dejavu-core locales ccache
+  xvfb xauth xdotool openbox openssl fonts-dejavu-core locales ccache python3-tk
   libzint-dev libzxing-dev libcups2-dev cups-daemon cups-client cups-filters)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -143,6 +143,7 @@ void ConfirmaPesagem::indisponivel(const QString &funcao)
     telaLeitura.desligaArquivoBalanca();
     e.CodBarra.clear();
     terminaTransacao();
+    e.GravaTransacao(false);
     throw Recusa{};
 }
 

@@ -518,17 +518,20 @@ const MostradorBalanca &LeituraBalanca::fimConfirmacao(bool gravou)
     return m_mostrador;
 }
 
-qint64 janelaPesoPadraoMs()
+qint64 janelaPesoMs(const devices::TParametrizacaoPeriferico &parametro)
 {
-    QString texto;
+    const auto valor = [](const QString &texto) -> std::optional<qint64> {
+        bool ok = false;
+        const qint64 v = texto.trimmed().toLongLong(&ok);
+        return ok && v >= 0 ? std::optional<qint64>(v) : std::nullopt;
+    };
     if (const auto &ambiente = host::Workstation::current().environment)
-        texto = ambiente(QStringLiteral("KORVA_JANELA_PESO_MS"));
-    if (texto.trimmed().isEmpty())
-        texto = devices::LerIniTrabalho(QStringLiteral("expedicao.ini"), QStringLiteral("Balanca"),
-                                        QStringLiteral("JanelaPesoMs"));
-    bool ok = false;
-    const qint64 v = texto.trimmed().toLongLong(&ok);
-    return ok && v >= 0 ? v : 2000;
+        if (const auto v = valor(ambiente(QStringLiteral("KORVA_JANELA_PESO_MS"))))
+            return *v;
+    if (const auto v = valor(devices::LerIniTrabalho(QStringLiteral("expedicao.ini"), QStringLiteral("Balanca"),
+                                                     QStringLiteral("JanelaPesoMs"))))
+        return *v;
+    return parametro.Parametrizado ? parametro.JanelaPesoMs : 2000;
 }
 
 } // namespace korva::loadout

@@ -81,7 +81,7 @@ public:
     // The scale is the file-fed one (system configuration `arquivo_balanca_expedicao` set).
     void setArquivoBalanca(bool arquivo) { m_arquivo = arquivo; }
     bool arquivoBalanca() const { return m_arquivo; }
-    // The freshness window in ms (0: off). See janelaPesoPadraoMs().
+    // The freshness window in ms (0: off). See janelaPesoMs().
     void setJanelaMs(qint64 janelaMs) { m_janelaMs = janelaMs; }
     qint64 janelaMs() const { return m_janelaMs; }
 
@@ -196,9 +196,10 @@ private:
     bool m_terminou = false;
 };
 
-// The freshness window of this workstation in ms: the environment variable
-// KORVA_JANELA_PESO_MS, else "JanelaPesoMs" of section [Balanca] in the work folder's
-// "expedicao.ini", else 2000. Negative or unreadable values give 2000; 0 turns the rule off.
-qint64 janelaPesoPadraoMs();
+// The freshness window of the scale in ms: the workstation row's JANELA_PESO_MS (2000
+// without a row), unless overridden on this machine by the environment variable
+// KORVA_JANELA_PESO_MS or else by "JanelaPesoMs" of section [Balanca] in the work folder's
+// "expedicao.ini". An override that is negative or no number is ignored; 0 turns the rule off.
+qint64 janelaPesoMs(const devices::TParametrizacaoPeriferico &parametro);
 
 } // namespace korva::loadout

@@ -9,6 +9,7 @@
 #include "devices/ComboBalanca.h"
 #include "forms/Operator.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -51,14 +52,16 @@ void TF_ExpedicaoNovoDetalhe::rbEmbarqueBalancaClick()
             Operator::current().MostraMensagem(
                 QStringLiteral("\r\nUsuário sem permissão nas Linhas de Produção do Tipo Tendal! "), 20, true);
         // 5. The lot.
-        rotinaPesagem->BuscaLote();
+        const bool haLote = rotinaPesagem->BuscaLote();
         // 6. The production date.
         painelPesagem->defineDataProducao(rotinaPesagem->DataProducaoInicial());
-        // 7.
-        e.pesagemAtiva = true;
-        // 8. The panel is usable by users of a tendal line.
+        // 7. The scale.
+        AbreBalanca(haLote);
+        // 8. The panel is usable by users of a tendal line, who may weigh at once.
         pnlPesagem->setEnabled(true);
         painelPesagem->habilitaCampos(tendal);
+        if (tendal)
+            leituraBalanca->Nova_Pesagem = true;
         // 9. The orders again, in loading order, on the current order.
         m_telaLeitura->atualizaPedidos(db::nz(e.pedido(QStringLiteral("SEQUENCIAL_PEDIDO"))));
         // 10.
@@ -96,6 +99,26 @@ void TF_ExpedicaoNovoDetalhe::nedtFatorPesagemExit()
 
 bool TF_ExpedicaoNovoDetalhe::B_ConfirmaClick()
 {
+    // The automatic weighing takes its confirmation's error back (see ConfirmaPesagemAutomatica).
+    if (m_confirmacaoAutomatica) {
+        m_confirmacaoAutomatica = false;
+        try {
+            return B_ConfirmaClick();
+        } catch (...) {
+            m_erroConfirmacaoAutomatica = std::current_exception();
+            return false;
+        }
+    }
+    // 1. The button takes no focus: a code typed into the code or carcass field and not yet
+    // left is taken first.
+    const QWidget *foco = QApplication::focusWidget();
+    if (foco == EditCodBarra && !EditCodBarra->text().trimmed().isEmpty()) {
+        EditCodBarraExit();
+    } else if (foco == Edit_Carcaca && !Edit_Carcaca->text().trimmed().isEmpty()) {
+        // The carcass read is not in this version: nothing is weighed on a carcass label.
+        FuncaoIndisponivel(QStringLiteral("leitura de carcaças"));
+        return false;
+    }
     // While it runs no frame re-arms the scale or asks for another confirmation.
     ConfirmacaoEmCurso emCurso(*leituraBalanca);
     return confirmacao->B_ConfirmaClick();
