@@ -100,6 +100,7 @@ protected:
         return planta.sql(QStringLiteral("SELECT count(*) FROM KORVA_VEN.ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO = 8020011"))
             .toInt();
     }
+    int quadros() { return planta.sql(QStringLiteral("SELECT count(*) FROM KORVA_PCP.PESAGEM_EXPEDICAO_QUADRO")).toInt(); }
     QString resumo()
     {
         return planta.sql(QStringLiteral(
@@ -127,10 +128,11 @@ protected:
 TEST_F(PesagemSimuladorTest, EachWayOfConfirmingCommitsOneLink)
 {
     ScriptedOperator op;
+    op.answerOption(0);   // 40 of the 60 kg ordered: the item's minimum is reached, and kept open
     abreEmModoBalanca();
     enum class Forma { Automatica, F5, Botao };
     const std::pair<Forma, const char *> formas[] = {{Forma::Automatica, "automatic"}, {Forma::F5, "F5"}, {Forma::Botao, "button"}};
-    int esperados = 0;
+    int esperados = links();
     for (const auto &[forma, nome] : formas) {
         SCOPED_TRACE(nome);
         tela->cbPesaAutomatico->setChecked(forma == Forma::Automatica);
@@ -138,7 +140,8 @@ TEST_F(PesagemSimuladorTest, EachWayOfConfirmingCommitsOneLink)
         if (forma == Forma::F5) {
             ASSERT_TRUE(lampada(true));
             QKeyEvent tecla(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
-            QApplication::sendEvent(tela.get(), &tecla);
+            QWidget *foco = QApplication::focusWidget();
+            QApplication::sendEvent(foco && foco->window() == tela.get() ? foco : tela.get(), &tecla);
         } else if (forma == Forma::Botao) {
             ASSERT_TRUE(lampada(true));
             QTest::mouseClick(tela->B_Confirma, Qt::LeftButton);
@@ -150,13 +153,18 @@ TEST_F(PesagemSimuladorTest, EachWayOfConfirmingCommitsOneLink)
         ASSERT_TRUE(lampada(false));
         QTest::qWait(500);
         EXPECT_EQ(links(), esperados);
-        if (forma == Forma::Automatica)
+        if (forma == Forma::Automatica) {
             EXPECT_FALSE(tela->painelBalanca->LblPesoConfirmado->isHidden());
+        }
         sim->comando(QStringLiteral("descarrega"));
         ASSERT_TRUE(mostra("0,000"));
     }
-    EXPECT_EQ(resumo(), QStringLiteral("20.000/E/20.000/true,20.000/E/20.000/true,20.000/E/20.000/true"));
+    EXPECT_TRUE(resumo().endsWith(QStringLiteral("20.000/E/20.000/true,20.000/E/20.000/true,20.000/E/20.000/true")))
+        << resumo().toStdString();
     EXPECT_EQ(op.callsOf(ScriptedOperator::Kind::Message).size(), 0u);
+    const auto opcoes = op.callsOf(ScriptedOperator::Kind::MensagemExpedicao);
+    ASSERT_EQ(opcoes.size(), 1u);
+    EXPECT_EQ(opcoes[0].title, QStringLiteral("OpcaoLimiteMinimo"));
 }
 
 // A fault of the database while the automatic weighing confirms is the weighing routine's
@@ -173,6 +181,8 @@ TEST_F(PesagemSimuladorTest, DatabaseFaultUnderAutomaticWeighingIsTheWeighingsEr
     } remove{planta};
     ScriptedOperator op;
     abreEmModoBalanca();
+    const int linksAntes = links();
+    const int quadrosAntes = quadros();
     tela->cbPesaAutomatico->setChecked(true);
     sim->comando(QStringLiteral("peso 21"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !op.callsOf(ScriptedOperator::Kind::Message).empty(); }, espera));
@@ -182,8 +192,8 @@ TEST_F(PesagemSimuladorTest, DatabaseFaultUnderAutomaticWeighingIsTheWeighingsEr
     EXPECT_EQ(erros[0].icon, ScriptedOperator::Icon::Critical);
     EXPECT_TRUE(erros[0].text.startsWith(QStringLiteral("Erro na Rotina de Pesagem Genérica. Erro:"))) << erros[0].text.toStdString();
     EXPECT_TRUE(erros[0].text.contains(QStringLiteral("lote_entrada_sem_doca"))) << erros[0].text.toStdString();
-    EXPECT_EQ(links(), 0);
-    EXPECT_EQ(planta.sql(QStringLiteral("SELECT count(*) FROM KORVA_PCP.PESAGEM_EXPEDICAO_QUADRO")).toInt(), 0);
+    EXPECT_EQ(links(), linksAntes);
+    EXPECT_EQ(quadros(), quadrosAntes);
     EXPECT_TRUE(tela->rbEmbarqueBalanca->isChecked());
     EXPECT_TRUE(tela->state().pesagemAtiva);
     EXPECT_TRUE(mostra("21,000"));

@@ -240,8 +240,8 @@ TEST_F(PesagemTest, TraceabilityWeighingNeedsTheCarcassLabel)
 }
 
 // The weighings this version does not make (quartering at the dock, carcass reads, composition
-// products, the animal's traceability labels, hook racks and multiple labels, label-less
-// components) each say so when reached, and leave nothing written and no transaction open.
+// products, the animal's traceability labels, hook racks and multiple labels) each say so when
+// reached, and leave nothing written and no transaction open.
 TEST_F(PesagemTest, WeighingsNotInThisVersionWriteNothing)
 {
     int codigoComponentes = 0;
@@ -264,7 +264,12 @@ TEST_F(PesagemTest, WeighingsNotInThisVersionWriteNothing)
              planta.sql(QStringLiteral("UPDATE KORVA_PCP.PARAMETROS SET UTILIZA_QUARTEIO_EXPEDICAO = $1 WHERE CODIGO_EMPRESA = $2"),
                         {v, empresa});
          },
-         [](loadout::TF_ExpedicaoNovoDetalhe &t) { t.state().CodBarra = QStringLiteral("R000000012345A"); }},
+         [](loadout::TF_ExpedicaoNovoDetalhe &t) {
+             // quartering at the dock is a setting of workstations with a scale
+             t.state().possuiBalanca = true;
+             t.state().AbreParametros();
+             t.state().CodBarra = QStringLiteral("R000000012345A");
+         }},
         {"data de abate da carcaça", true, nenhum,
          [](loadout::TF_ExpedicaoNovoDetalhe &t) { t.Edit_Carcaca->setText(QStringLiteral("R0000123")); }},
         {"leitura de carcaças", true, nenhum, pecas},
@@ -284,7 +289,8 @@ TEST_F(PesagemTest, WeighingsNotInThisVersionWriteNothing)
              pecas(t);
              t.state().multiplas_etiquetas = true;
          }},
-        {"pesagem de componentes sem etiqueta", false, nenhum, nada, codigoComponentes},
+        // a label-less product made of components is weighed as a composition
+        {"pesagem de produtos de composição", false, nenhum, nada, codigoComponentes},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.funcao);
@@ -375,6 +381,9 @@ TEST_F(PesagemTest, F6OnTakesTheTypedTare)
 // first, as leaving the field would have read it.
 TEST_F(PesagemTest, PendingCodeIsReadBeforeTheConfirmation)
 {
+    // a dock user who may type codes
+    planta.sql(QStringLiteral("INSERT INTO KORVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, CODBAR_MANUAL_EXPEDICAO) "
+                              "VALUES ($1, 'Doca', $2, 1)"), {planta.proximo(), usuario});
     ScriptedOperator op;
     auto tela = abreTela();
     tela->show();
