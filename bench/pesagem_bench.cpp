@@ -4,6 +4,9 @@
 // loopback TCP server the screen's socket is connected to). The workstation's pause SLEEP is 0.
 // Then whole weighings on the network scale with automatic weighing: a stable frame written
 // until the confirmation has committed the produced box and its link ("Peso Confirmado!").
+// Beside each wall-clock figure: the processor time the screen's thread spent, and how many
+// timings other processes preempted; a tail far above the processor time is waiting for the
+// machine, not work on the path.
 //
 // The plant (company 92, one load, a tendal line with its lot, storage address and plant code,
 // a product with a 1 kg tare, the workstation's two scales) is built on first run and kept.
@@ -34,6 +37,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <functional>
 #include <stdlib.h>
 #include <unistd.h>
@@ -166,36 +171,74 @@ QString mostrado(int gramas)
     return QString::number(gramas / 1000) + u',' + QStringLiteral("%1").arg(gramas % 1000, 3, 10, QLatin1Char('0'));
 }
 
-// Writes `vezes` frames of distinct weights, each after the screen showed the previous one, and
-// times each from the write to Label22 showing it. Returns the timings in ms (empty on a stall).
-std::vector<double> mede(int vezes, QLabel *label22, const std::function<void(const QByteArray &)> &escreve)
+// The screen waits in its event loop for the scale, as it does at the dock: the benchmark blocks
+// there too (a busy loop would compete for the processor and be preempted on a loaded machine).
+void aguarda(const std::function<bool()> &pronto, Clock::time_point limite)
 {
-    std::vector<double> ms;
+    while (!pronto() && Clock::now() < limite)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// The thread's processor time and its involuntary context switches (preemptions).
+struct Processador {
+    double ms = 0;
+    long preempcoes = 0;
+    static Processador agora()
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        rusage u{};
+        ::getrusage(RUSAGE_THREAD, &u);
+        return {t.tv_sec * 1e3 + t.tv_nsec / 1e6, u.ru_nivcsw};
+    }
+};
+
+// Timings of one series: wall time from the write to the result, the processor time the screen's
+// thread spent in it, and how many were preempted by other processes meanwhile.
+struct Serie {
+    std::vector<double> ms, cpu;
+    int preemptados = 0;
+    void mede(Clock::time_point t0, const Processador &p0)
+    {
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        const Processador p1 = Processador::agora();
+        cpu.push_back(p1.ms - p0.ms);
+        if (p1.preempcoes > p0.preempcoes)
+            ++preemptados;
+    }
+};
+
+// Writes `vezes` frames of distinct weights, each after the screen showed the previous one, and
+// times each from the write to Label22 showing it (empty on a stall).
+Serie mede(int vezes, QLabel *label22, const std::function<void(const QByteArray &)> &escreve)
+{
+    Serie s;
     for (int i = 0; i < vezes + 20; ++i) {
         const int gramas = 10000 + (i % 2 ? 1 : 0) * 1000 + i;   // a new weight each time
         const QString alvo = mostrado(gramas);
+        const Processador p0 = Processador::agora();
         const auto t0 = Clock::now();
         escreve(quadro(gramas));
-        const auto limite = t0 + std::chrono::seconds(5);
-        while (label22->text() != alvo) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (Clock::now() > limite)
-                return {};
-        }
+        aguarda([&] { return label22->text() == alvo; }, t0 + std::chrono::seconds(5));
+        if (label22->text() != alvo)
+            return {};
         if (i >= 20)   // the first frames warm caches
-            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            s.mede(t0, p0);
     }
-    return ms;
+    return s;
 }
 
-void imprime(const char *nome, const std::vector<double> &ms)
+void imprime(const char *nome, const Serie &s, const char *unidade = "frames", const char *meta = " (goal p99 <= 5 ms)")
 {
-    if (ms.empty()) {
-        std::printf("%s: the screen stopped showing frames\n", nome);
+    if (s.ms.empty()) {
+        std::printf("%s: the screen stopped\n", nome);
         return;
     }
-    std::printf("%s: %zu frames, p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal p99 <= 5 ms)\n", nome, ms.size(),
-                korva::bench::percentil(ms, 0.5), korva::bench::percentil(ms, 0.99), korva::bench::percentil(ms, 1.0));
+    using korva::bench::percentil;
+    std::printf("%s: %zu %s, p50 %.3f ms, p99 %.3f ms, max %.3f ms%s; processor time p50 %.3f ms, p99 %.3f ms; "
+                "%d preempted by other processes\n",
+                nome, s.ms.size(), unidade, percentil(s.ms, 0.5), percentil(s.ms, 0.99), percentil(s.ms, 1.0), meta,
+                percentil(s.cpu, 0.5), percentil(s.cpu, 0.99), s.preemptados);
 }
 
 int linksDoRomaneio(PGconn *c)
@@ -219,42 +262,29 @@ void medePesagem(korva::loadout::TF_ExpedicaoNovoDetalhe &tela, int vezes, Opera
     tela.cbPesaAutomatico->setChecked(true);
     const int linksAntes = linksDoRomaneio(conn);
     const size_t mensagensAntes = operador.textos.size();
-    std::vector<double> ms;
+    Serie s;
     int feitas = 0;
     for (int i = 0; i < vezes + 10; ++i) {
         escreve(quadro(0));
-        const auto limiteZero = Clock::now() + std::chrono::seconds(5);
-        while (label22->text() != mostrado(0)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (Clock::now() > limiteZero)
-                break;
-        }
+        aguarda([&] { return label22->text() == mostrado(0); }, Clock::now() + std::chrono::seconds(5));
         confirmado->hide();
+        const Processador p0 = Processador::agora();
         const auto t0 = Clock::now();
         escreve(quadro(21000));
-        const auto limite = t0 + std::chrono::seconds(10);
-        while (confirmado->isHidden() && Clock::now() < limite)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        aguarda([&] { return !confirmado->isHidden(); }, t0 + std::chrono::seconds(10));
         if (confirmado->isHidden()) {
             std::printf("weighing %d was not confirmed\n", i);
             break;
         }
         ++feitas;
         if (i >= 10)   // the first weighings warm caches and plans
-            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            s.mede(t0, p0);
     }
     tela.cbPesaAutomatico->setChecked(false);
     for (size_t i = mensagensAntes; i < operador.textos.size() && i < mensagensAntes + 5; ++i)
         std::printf("  message: %s\n", qPrintable(operador.textos[i]));
-    const int links = linksDoRomaneio(conn) - linksAntes;
-    if (ms.empty()) {
-        std::printf("weighing (stable frame -> committed link): no weighing was confirmed\n");
-        return;
-    }
-    std::printf("weighing (stable TCP frame -> committed box and link): %zu weighings, p50 %.3f ms, p99 %.3f ms, "
-                "max %.3f ms; %d links committed for %d confirmations\n",
-                ms.size(), korva::bench::percentil(ms, 0.5), korva::bench::percentil(ms, 0.99),
-                korva::bench::percentil(ms, 1.0), links, feitas);
+    imprime("weighing (stable TCP frame -> committed box and link)", s, "weighings", "");
+    std::printf("  %d links committed for %d confirmations\n", linksDoRomaneio(conn) - linksAntes, feitas);
 }
 
 } // namespace
