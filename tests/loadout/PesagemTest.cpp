@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest/QTest>
@@ -375,6 +377,61 @@ TEST_F(PesagemTest, F6OnTakesTheTypedTare)
     EXPECT_DOUBLE_EQ(tela->state().valorTara, 5.0);
     EXPECT_EQ(tela->Label23->text(), QStringLiteral("005,0"));
     EXPECT_TRUE(op.calls.empty());
+}
+
+// A scale fed by a file: its switch is usable only with a lot to weigh into; switched on, a load
+// already on the scale is not taken, and once the scale was empty three equal readings of a load
+// are weighed automatically into one committed box; the same load is not weighed again.
+TEST_F(PesagemTest, ScaleFileWeighsOnceTheScaleWasEmpty)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString arquivo = pasta.filePath(QStringLiteral("peso.txt"));
+    const auto abre = [&] {
+        loads::ContextoExpedicao ctx = contexto();
+        ctx.arquivoBalanca = arquivo;
+        auto tela = std::make_unique<loadout::TF_ExpedicaoNovoDetalhe>(ctx);
+        tela->FormShow();
+        tela->state().parametroPeriferico.TipoLeitor = QStringLiteral("L");
+        tela->rbEmbarqueBalanca->setChecked(true);
+        tela->rbEmbarqueBalancaClick();
+        return tela;
+    };
+    // the scale file's line: gross weight in tenths of a kilogram in characters 4 to 9
+    const auto pesa = [&](loadout::TF_ExpedicaoNovoDetalhe &tela, int decimos) {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("PB %1 kg\n").arg(decimos, 6, 10, QLatin1Char('0')).toLatin1());
+        f.close();
+        tela.ComPortTavrinTimer();
+        EXPECT_FALSE(QFile::exists(arquivo));
+    };
+    {
+        ScriptedOperator op;
+        planta.sql(QStringLiteral("UPDATE KORVA_PCP.PARAMETRO_LOTE SET ORIGEM = 'X' WHERE CODIGO_EMPRESA = $1"), {empresa});
+        auto tela = abre();
+        planta.sql(QStringLiteral("UPDATE KORVA_PCP.PARAMETRO_LOTE SET ORIGEM = 'T' WHERE CODIGO_EMPRESA = $1"), {empresa});
+        EXPECT_FALSE(tela->b_Liga->isHidden());
+        EXPECT_FALSE(tela->b_Liga->isEnabled());
+        EXPECT_FALSE(tela->b_Liga->isChecked());
+    }
+    ScriptedOperator op;
+    auto tela = abre();
+    ASSERT_TRUE(tela->b_Liga->isEnabled());
+    tela->cbPesaAutomatico->setChecked(true);
+    tela->b_Liga->setChecked(true);
+    for (int i = 0; i < 4; ++i)
+        pesa(*tela, 210);   // on the scale before the switch: never taken
+    EXPECT_EQ(caixasProduzidas(), 0);
+    pesa(*tela, 0);
+    for (int i = 0; i < 3; ++i)
+        pesa(*tela, 210);
+    EXPECT_EQ(caixasProduzidas(), 1) << (mensagens(op).empty() ? "" : mensagens(op).back().text.toStdString());
+    EXPECT_EQ(linksDoPedido(), 1);
+    for (int i = 0; i < 4; ++i)
+        pesa(*tela, 210);
+    EXPECT_EQ(caixasProduzidas(), 1);
+    EXPECT_TRUE(tela->b_Liga->isChecked());
 }
 
 // The confirm button takes no focus: a code typed into the code field and not yet left is read
