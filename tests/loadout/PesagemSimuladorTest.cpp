@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,7 +47,10 @@ protected:
                       .toString();
         ASSERT_FALSE(estacao.isEmpty());
         sim = std::make_unique<Simulador>(pasta.path());
-        ambiente.insert(QStringLiteral("KORVA_PORTAS"), QStringLiteral("COM3=") + sim->link());
+        // LPT1, the dock's label printer, spools into a folder of the test.
+        impressora = pasta.filePath(QStringLiteral("impressora"));
+        ASSERT_TRUE(QDir().mkpath(impressora));
+        ambiente.insert(QStringLiteral("KORVA_PORTAS"), QStringLiteral("COM3=") + sim->link() + QStringLiteral(";LPT1=") + impressora);
         ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), pasta.path());
         host::Workstation::current().computerName = [this] { return estacao; };
         host::Workstation::current().environment = [this](const QString &nome) { return ambiente.value(nome); };
@@ -73,6 +77,7 @@ protected:
         c.sequencialRomaneio = 7020;
         c.empresa = 1;
         c.versaoControleEstoque = 1;
+        c.portaImpressora = QStringLiteral("LPT1");   // the port the load list chose at its start
         c.parametros = {{QStringLiteral("TIPO_EXPEDICAO"), QStringLiteral("A")}};
         tela = std::make_unique<loadout::TF_ExpedicaoNovoDetalhe>(c);
         tela->FormShow();
@@ -119,6 +124,7 @@ protected:
     QTemporaryDir pasta;
     QHash<QString, QString> ambiente;
     QString estacao;
+    QString impressora;
     std::unique_ptr<Simulador> sim;
     std::unique_ptr<loadout::TF_ExpedicaoNovoDetalhe> tela;
 };
@@ -163,8 +169,9 @@ TEST_F(PesagemSimuladorTest, EachWayOfConfirmingCommitsOneLink)
         << resumo().toStdString();
     EXPECT_EQ(op.callsOf(ScriptedOperator::Kind::Message).size(), 0u);
     const auto opcoes = op.callsOf(ScriptedOperator::Kind::MensagemExpedicao);
-    ASSERT_EQ(opcoes.size(), 1u);
+    ASSERT_EQ(opcoes.size(), 1u) << opcoes.back().title.toStdString() << ": " << opcoes.back().text.toStdString();
     EXPECT_EQ(opcoes[0].title, QStringLiteral("OpcaoLimiteMinimo"));
+    EXPECT_EQ(QDir(impressora).entryList(QDir::Files).size(), 3);   // one label per box
 }
 
 // A fault of the database while the automatic weighing confirms is the weighing routine's
