@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFile>
 #include <QLineEdit>
 #include <QTextStream>
 
@@ -27,14 +26,6 @@
 using namespace korva;
 
 namespace {
-
-QString escapa(QString texto)
-{
-    return texto.replace(u'\\', QStringLiteral("\\\\"))
-        .replace(u'\t', QStringLiteral("\\t"))
-        .replace(u'\r', QStringLiteral("\\r"))
-        .replace(u'\n', QStringLiteral("\\n"));
-}
 
 int estorna(int argc, char **argv)
 {
@@ -61,21 +52,7 @@ int estorna(int argc, char **argv)
                                  "[--estorno USUARIO --lote N --motivo N] [--barreira CHAVE] [ARQUIVO]");
 
     // The codes first: a missing file ends the run before anything is opened.
-    QStringList codigos;
-    {
-        const QString caminho = parser.positionalArguments().value(0, QStringLiteral("-"));
-        QFile arquivo;
-        const bool aberto = caminho == QLatin1String("-") ? arquivo.open(stdin, QIODevice::ReadOnly | QIODevice::Text)
-                                                         : (arquivo.setFileName(caminho), arquivo.open(QIODevice::ReadOnly | QIODevice::Text));
-        if (!aberto)
-            throw std::runtime_error("não foi possível ler " + caminho.toStdString());
-        QTextStream in(&arquivo);
-        while (!in.atEnd()) {
-            const QString linha = in.readLine().trimmed();
-            if (!linha.isEmpty())
-                codigos << linha;
-        }
-    }
+    const QStringList codigos = testes::lerCodigos(parser.positionalArguments().value(0, QStringLiteral("-")));
 
     testes::DocaProcesso doca(conninfo, codigoEmpresa, parser.value(terminal));
     testes::OperadorGravador &operador = doca.operador;
@@ -99,11 +76,8 @@ int estorna(int argc, char **argv)
             loadout::estorno::ModoEstorno::de(tela)->rotina().LigaEstorno(parser.value(estorno));
         }
 
-        if (parser.isSet(barreira)) {
-            const QByteArray chave = QByteArray::number(parser.value(barreira).toLongLong());
-            doca.executa("SELECT pg_advisory_lock_shared(" + chave + ")");
-            doca.executa("SELECT pg_advisory_unlock_shared(" + chave + ")");
-        }
+        if (parser.isSet(barreira))
+            doca.barreira(parser.value(barreira).toLongLong());
 
         QTextStream out(stdout);
         for (const QString &codigo : codigos) {
@@ -114,7 +88,7 @@ int estorna(int argc, char **argv)
             const bool feito = estornando ? tela.state().quantidadeEstornada > estornadas : tela.state().gravou;
             out << codigo << u'\t' << (feito ? 1 : 0);
             for (const QString &r : std::as_const(operador.registros))
-                out << u'\t' << escapa(r);
+                out << u'\t' << testes::escapa(r);
             out << u'\n';
             out.flush();
         }

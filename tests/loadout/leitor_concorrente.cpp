@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFile>
 #include <QLineEdit>
 #include <QTextStream>
 
@@ -30,14 +29,6 @@
 using namespace korva;
 
 namespace {
-
-QString escapa(QString texto)
-{
-    return texto.replace(u'\\', QStringLiteral("\\\\"))
-        .replace(u'\t', QStringLiteral("\\t"))
-        .replace(u'\r', QStringLiteral("\\r"))
-        .replace(u'\n', QStringLiteral("\\n"));
-}
 
 int le(int argc, char **argv)
 {
@@ -60,21 +51,7 @@ int le(int argc, char **argv)
                                  "[--barreira CHAVE] [ARQUIVO]");
 
     // The codes first: a missing file ends the run before anything is opened.
-    QStringList codigos;
-    {
-        const QString caminho = parser.positionalArguments().value(0, QStringLiteral("-"));
-        QFile arquivo;
-        const bool aberto = caminho == QLatin1String("-") ? arquivo.open(stdin, QIODevice::ReadOnly | QIODevice::Text)
-                                                         : (arquivo.setFileName(caminho), arquivo.open(QIODevice::ReadOnly | QIODevice::Text));
-        if (!aberto)
-            throw std::runtime_error("não foi possível ler " + caminho.toStdString());
-        QTextStream in(&arquivo);
-        while (!in.atEnd()) {
-            const QString linha = in.readLine().trimmed();
-            if (!linha.isEmpty())
-                codigos << linha;
-        }
-    }
+    const QStringList codigos = testes::lerCodigos(parser.positionalArguments().value(0, QStringLiteral("-")));
 
     testes::DocaProcesso doca(conninfo, codigoEmpresa, parser.value(terminal));
     testes::OperadorGravador &operador = doca.operador;
@@ -85,11 +62,8 @@ int le(int argc, char **argv)
         if (!operador.registros.isEmpty())
             throw std::runtime_error("a tela abriu com mensagens: " + operador.registros.join(QStringLiteral(" / ")).toStdString());
 
-        if (parser.isSet(barreira)) {
-            const QByteArray chave = QByteArray::number(parser.value(barreira).toLongLong());
-            doca.executa("SELECT pg_advisory_lock_shared(" + chave + ")");
-            doca.executa("SELECT pg_advisory_unlock_shared(" + chave + ")");
-        }
+        if (parser.isSet(barreira))
+            doca.barreira(parser.value(barreira).toLongLong());
 
         QTextStream out(stdout);
         for (const QString &codigo : codigos) {
@@ -101,7 +75,7 @@ int le(int argc, char **argv)
             const QString depois = doca.executa("SELECT clock_timestamp()::timestamp::text");
             out << codigo << u'\t' << (aceita ? 1 : 0) << u'\t' << antes << u'\t' << depois;
             for (const QString &r : std::as_const(operador.registros))
-                out << u'\t' << escapa(r);
+                out << u'\t' << testes::escapa(r);
             out << u'\n';
             out.flush();
         }

@@ -9,7 +9,9 @@
 #include "host/plugin/Library.h"
 #include "loads/ContextoExpedicao.h"
 
+#include <QFile>
 #include <QMessageBox>
+#include <QTextStream>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -53,6 +55,34 @@ protected:
         return 0;
     }
 };
+
+// A message on one line of the dock's output: tabs, line ends and backslashes escaped.
+inline QString escapa(QString texto)
+{
+    return texto.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'\t', QStringLiteral("\\t"))
+        .replace(u'\r', QStringLiteral("\\r"))
+        .replace(u'\n', QStringLiteral("\\n"));
+}
+
+// The codes a dock reads, one a line, from a file or standard input ("-"); read before anything
+// opens, so a missing file ends the run first.
+inline QStringList lerCodigos(const QString &caminho)
+{
+    QFile arquivo;
+    const bool aberto = caminho == QLatin1String("-") ? arquivo.open(stdin, QIODevice::ReadOnly | QIODevice::Text)
+                                                     : (arquivo.setFileName(caminho), arquivo.open(QIODevice::ReadOnly | QIODevice::Text));
+    if (!aberto)
+        throw std::runtime_error("não foi possível ler " + caminho.toStdString());
+    QStringList codigos;
+    QTextStream in(&arquivo);
+    while (!in.atEnd()) {
+        const QString linha = in.readLine().trimmed();
+        if (!linha.isEmpty())
+            codigos << linha;
+    }
+    return codigos;
+}
 
 // The dock's session and library, alive for the object's life (members end in reverse order:
 // the library leaves, the operator is uninstalled, the connection closes).
@@ -99,6 +129,14 @@ public:
             v = QString::fromUtf8(PQgetvalue(r, 0, 0));
         PQclear(r);
         return v;
+    }
+
+    // Waits until the advisory lock `chave` can be taken shared, so several docks start together.
+    void barreira(long long chave)
+    {
+        const QByteArray k = QByteArray::number(chave);
+        executa("SELECT pg_advisory_lock_shared(" + k + ")");
+        executa("SELECT pg_advisory_unlock_shared(" + k + ")");
     }
 
     // The load as the load list hands it to the detail screen.
