@@ -474,10 +474,14 @@ void EstadoDetalhe::AbreComposicao(double sequencialItemPedido)
     Q_Composicao.load(m_composicao);
 }
 
-bool EstadoDetalhe::AbreDetalhesProduto(double codigoProduto)
+bool EstadoDetalhe::AbreDetalhesProduto(double codigoProduto, db::Query *junto)
 {
     Q_DetalhesProduto.close();
-    Q_DetalhesProduto.bind(QStringLiteral("CODIGO_PRODUTO"), codigoProduto).open();
+    Q_DetalhesProduto.bind(QStringLiteral("CODIGO_PRODUTO"), codigoProduto);
+    if (junto)
+        db::Query::openTogether({&Q_DetalhesProduto, junto});
+    else
+        Q_DetalhesProduto.open();
     return !Q_DetalhesProduto.isEmpty();
 }
 

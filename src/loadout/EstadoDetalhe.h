@@ -134,7 +134,8 @@ public:
     // The filter of the items when FILTRA_TIPO_EMBARQUE_EXPEDICAO is 1, for the current mode.
     QVariant localItens(bool modoBalanca) const;
     void AbreComposicao(double sequencialItemPedido);
-    bool AbreDetalhesProduto(double codigoProduto);
+    // With `junto`, a bound query opened in the same round trip.
+    bool AbreDetalhesProduto(double codigoProduto, db::Query *junto = nullptr);
     bool AbreLoteEntrada(const QString &numeroCaixa);
     bool AbreLocaliza(double sequencialPedido, double codigoProduto, double sequencialItemPedido);
     // The company parameters (sales, production, export) and the bone-in meat statement.

@@ -1091,8 +1091,10 @@ void TF_ExpedicaoNovoDetalhe::NumEdit3Exit()
     EstadoDetalhe &e = *estado;
     const double codigo = produtoAtual();
     const bool balanca = modoBalanca();
-    // 1.
-    const bool achou = codigo > 0 && e.AbreDetalhesProduto(codigo);
+    // 1. A new product's tare (step 3) is looked up with the product.
+    db::Query *tara = codigo > 0 && codigo != e.old_produto && rotinaPesagem->TaraPodeSerCalculada()
+        ? rotinaPesagem->PreparaTara(codigo) : nullptr;
+    const bool achou = codigo > 0 && e.AbreDetalhesProduto(codigo, tara);
     const bool semEtiqueta = achou && db::nz(EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("PRODUTO_SEM_ETIQUETA"))) == 1;
     if (semEtiqueta && !Panel5->isHidden()) {
         EditCodBarra->hide();

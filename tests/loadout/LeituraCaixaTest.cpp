@@ -76,26 +76,41 @@ TEST_F(LeituraCaixaTest, AcceptedReadLinksTheBoxAndRefreshesTheScreen)
 
 // An accepted read without questions goes to the database in at most six round trips (statements
 // sent together count once): the box's lookups, the checks' one lookup of their own, the link
-// with its recheck, the commit and the refresh. The first reads prepare the statements.
+// with its recheck, the commit and the refresh; also when each read moves to another item of
+// the order (the new product's details and tare go together). The first reads prepare the
+// statements.
 TEST_F(LeituraCaixaTest, AcceptedReadTakesAtMostSixRoundTrips)
 {
-    std::vector<QString> numeros;
-    for (int i = 0; i < 4; ++i)
-        numeros.push_back(caixa(20));
-    ScriptedOperator op;
-    auto tela = abreTela();
-    for (size_t i = 0; i < numeros.size(); ++i) {
-        const long long antes = db::Connection::roundTrips();
-        le(*tela, numeros[i]);
-        const long long idas = db::Connection::roundTrips() - antes;
-        ASSERT_TRUE(tela->state().gravou) << "read " << i;
-        if (i >= 2) {
-            EXPECT_LE(idas, 6) << "read " << i;
+    int codigoOutro = 0;
+    const double outro = planta.novoProduto(&codigoOutro, 21);
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PRODUTO p SET SEQUENCIAL_LINHA = q.SEQUENCIAL_LINHA, DIAS_VALIDADE = 90, "
+                              "PESO_LIQUIDO = 20, TIPO_UNIDADE_MEDIDA = 'P' FROM KORVA_VEN.PRODUTO q "
+                              "WHERE p.SEQUENCIAL_PRODUTO = $1 AND q.SEQUENCIAL_PRODUTO = $2"), {outro, produto});
+    planta.itemDe(pedido, outro, 1000);
+    const struct {
+        const char *nome;
+        bool alterna;
+    } casos[] = {{"same item", false}, {"another item each read", true}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::vector<QString> numeros;
+        for (int i = 0; i < 6; ++i)
+            numeros.push_back(caixa(20, 3, c.alterna && i % 2 ? outro : produto));
+        ScriptedOperator op;
+        auto tela = abreTela();
+        for (size_t i = 0; i < numeros.size(); ++i) {
+            const long long antes = db::Connection::roundTrips();
+            le(*tela, numeros[i]);
+            const long long idas = db::Connection::roundTrips() - antes;
+            ASSERT_TRUE(tela->state().gravou) << "read " << i;
+            if (i >= 2) {
+                EXPECT_LE(idas, 6) << "read " << i;
+            }
         }
+        EXPECT_TRUE(mensagens(op).empty());
+        for (const QString &numero : numeros)
+            EXPECT_EQ(links(numero), 1);
     }
-    EXPECT_TRUE(mensagens(op).empty());
-    for (const QString &numero : numeros)
-        EXPECT_EQ(links(numero), 1);
 }
 
 TEST_F(LeituraCaixaTest, SameLabelTwiceIsIgnoredForTenSecondsThenReported)

@@ -109,9 +109,13 @@ void RotinaPainelPesagem::NumEdit4Exit()
 double RotinaPainelPesagem::CalcularTaraProduto(double codigoProduto, int pecas)
 {
     p_pesoCarretilha = p_pesoGancheira = tara_produto = 0;
-    Q_Tara.close();
-    Q_Tara.bind(QStringLiteral("CODIGO_PRODUTO"), codigoProduto).bind(QStringLiteral("PECAS"), pecas)
-        .bind(QStringLiteral("CAIXAS"), 1).open();
+    const bool preparada = Q_Tara.isOpen() && m_taraPreparada == std::make_pair(codigoProduto, pecas);
+    m_taraPreparada.reset();
+    if (!preparada) {
+        Q_Tara.close();
+        Q_Tara.bind(QStringLiteral("CODIGO_PRODUTO"), codigoProduto).bind(QStringLiteral("PECAS"), pecas)
+            .bind(QStringLiteral("CAIXAS"), 1).open();
+    }
     if (Q_Tara.isEmpty())
         return 0;
     if (Q_Tara.text(QStringLiteral("TIPO_CLASSIFICACAO")) == QLatin1String("CCO")) {
@@ -130,6 +134,16 @@ double RotinaPainelPesagem::CalcularTaraProduto(double codigoProduto, int pecas)
     taraEmbalagem = Q_Tara.number(QStringLiteral("EMBALAGEM_INDIVIDUAL")) * pecas + Q_Tara.number(QStringLiteral("EMBALAGEM_COLETIVA"));
     tara_produto = Q_Tara.number(QStringLiteral("TARA_TOTAL"));
     return tara_produto + p_pesoCarretilha + p_pesoGancheira;
+}
+
+db::Query *RotinaPainelPesagem::PreparaTara(double codigoProduto)
+{
+    const int pecas = int(std::trunc(c.pecas()));
+    Q_Tara.close();
+    Q_Tara.bind(QStringLiteral("CODIGO_PRODUTO"), codigoProduto).bind(QStringLiteral("PECAS"), pecas)
+        .bind(QStringLiteral("CAIXAS"), 1);
+    m_taraPreparada = std::make_pair(codigoProduto, pecas);
+    return &Q_Tara;
 }
 
 bool RotinaPainelPesagem::TaraPodeSerCalculada() const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include "CamposPesagem.h"
 
 #include "db/Query.h"
@@ -38,6 +41,9 @@ public:
     // The product's weighing tare in kg for that many pieces (packaging, box, and for carcasses
     // the trolley and hook rack); sets taraCaixa, taraEmbalagem and tara_produto.
     double CalcularTaraProduto(double codigoProduto, int pecas);
+    // The tare query bound for the product the panel is about to take, with its pieces, so the
+    // product's own lookup opens it in the same round trip; CalcularTaraProduto then uses its rows.
+    db::Query *PreparaTara(double codigoProduto);
     bool TaraPodeSerCalculada() const;
     void AplicarTaraProduto();
     void AtualizaTara();
@@ -59,6 +65,8 @@ private:
     CamposPesagem &c;
     db::Query Q_Tara, Q_BuscaLote, Q_ParametroLote;
     double m_produtoTara = -1;   // the product whose tare was last computed
+    // What the tare query was bound for by PreparaTara (product, pieces); unset once used.
+    std::optional<std::pair<double, int>> m_taraPreparada;
 };
 
 } // namespace korva::loadout::pesagem
