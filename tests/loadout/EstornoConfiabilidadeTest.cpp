@@ -2,7 +2,7 @@
 // detail screen: one dock takes boxes off an order while another reads boxes (the same ones among
 // them) into another order of the load; two docks take the same boxes off; a dock killed while
 // its reversal waits on a lock. Whatever the interleaving the load stays consistent.
-#include "LeituraFixture.h"
+#include "DocasFixture.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -46,32 +46,19 @@ QString valor(PGconn *c, const QString &sql, const QVariantList &values = {})
     return v;
 }
 
-class EstornoConfiabilidadeTest : public korva::test::LeituraFixture {
+class EstornoConfiabilidadeTest : public korva::test::DocasFixture {
 protected:
+    EstornoConfiabilidadeTest() : DocasFixture("estorno") {}
+
     void SetUp() override
     {
-        LeituraFixture::SetUp();
+        DocasFixture::SetUp();
         planta.sql(QStringLiteral("UPDATE KORVA_VEN.ITEM_PEDIDO SET QUANTIDADE = 100000 WHERE SEQUENCIAL_ITEM_PEDIDO = $1"), {item});
         pedido2 = planta.pedido(romaneio, empresa);
         planta.sql(QStringLiteral("UPDATE KORVA_VEN.PEDIDO SET FECHADO = 1 WHERE SEQUENCIAL_PEDIDO = $1"), {pedido2});
         item2 = planta.itemDe(pedido2, produto, 100000);
         motivo = planta.sql(QStringLiteral("INSERT INTO KORVA_VEN.MOTIVO_ESTORNO_EXPEDICAO (DESCRICAO) VALUES ('AVARIA') "
                                            "RETURNING ID_MOTIVO_ESTORNO_EXPEDICAO")).toDouble();
-        admin = std::make_unique<PgHandle>(TestDatabase::instance().connectAdmin());
-        ASSERT_TRUE(pasta.isValid());
-    }
-
-    void TearDown() override
-    {
-        for (QProcess *p : processos) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(-1);
-            }
-            delete p;
-        }
-        admin.reset();
-        LeituraFixture::TearDown();
     }
 
     // n boxes in stock; with `noItem` they are already linked to that item.
@@ -97,56 +84,16 @@ protected:
         return numeros;
     }
 
-    QString arquivo(const QString &nome, const QStringList &codigos)
-    {
-        const QString caminho = pasta.filePath(nome);
-        QFile f(caminho);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
-        QTextStream(&f) << codigos.join(u'\n') << u'\n';
-        return caminho;
-    }
-
-    QString aplicacao(const QString &terminal) const { return QStringLiteral("estorno_%1_%2").arg(terminal).arg(getpid()); }
-
     // A dock on order `sequencialPedido`, reversing (a batch as long as its list) or reading.
     QProcess *doca(const QString &terminal, double sequencialPedido, bool estorna, const QStringList &codigos, qint64 barreira)
     {
-        const TestDatabase &db = TestDatabase::instance();
-        auto *p = new QProcess;
-        processos.push_back(p);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p->setProcessEnvironment(env);
-        QStringList args{QStringLiteral("--conexao"),
-                         QStringLiteral("host='%1' dbname='%2' user=postgres application_name='%3'")
-                             .arg(db.socketDir(), db.name(), aplicacao(terminal)),
-                         QStringLiteral("--empresa"), QString::number(empresa),
-                         QStringLiteral("--romaneio"), QString::number(romaneio, 'f', 0),
-                         QStringLiteral("--pedido"), QString::number(sequencialPedido, 'f', 0),
-                         QStringLiteral("--terminal"), terminal,
+        QStringList args{QStringLiteral("--pedido"), QString::number(sequencialPedido, 'f', 0),
                          QStringLiteral("--barreira"), QString::number(barreira)};
         if (estorna)
             args << QStringLiteral("--estorno") << QStringLiteral("SUPERVISOR") << QStringLiteral("--lote")
                  << QString::number(codigos.size()) << QStringLiteral("--motivo") << QString::number(motivo, 'f', 0);
         args << arquivo(terminal + QStringLiteral(".txt"), codigos);
-        p->start(QStringLiteral(ESTORNADOR_CONCORRENTE), args);
-        EXPECT_TRUE(p->waitForStarted(-1)) << p->errorString().toStdString();
-        return p;
-    }
-
-    bool espera(const std::function<bool()> &condicao)
-    {
-        QElapsedTimer guarda;
-        guarda.start();
-        while (!condicao()) {
-            for (QProcess *p : processos)
-                if (p->state() == QProcess::NotRunning || p->waitForFinished(0))
-                    return condicao();
-            if (guarda.elapsed() > 180000)
-                return false;
-            QThread::msleep(10);
-        }
-        return true;
+        return iniciaDoca(ESTORNADOR_CONCORRENTE, terminal, args);
     }
 
     // Waits until `n` docks stand at the barrier.
@@ -227,9 +174,6 @@ protected:
     }
 
     double pedido2 = 0, item2 = 0, motivo = 0;
-    std::unique_ptr<PgHandle> admin;
-    QTemporaryDir pasta;
-    std::vector<QProcess *> processos;
 };
 
 const QString naoExpedido = QStringLiteral("MostraMensagem|Este produto não foi expedido !");

@@ -1,7 +1,7 @@
 // Box reads when docks race and fail: two docks, each a process of its own with the real detail
 // screen, reading the same boxes at once; a dock killed while its registration waits on a lock.
 // The docks are leitor_concorrente processes on the test database; the test holds the locks.
-#include "LeituraFixture.h"
+#include "DocasFixture.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -65,28 +65,15 @@ QString arrayTexto(const QStringList &valores)
     return u'{' + q.join(u',') + u'}';
 }
 
-class LeituraConfiabilidadeTest : public korva::test::LeituraFixture {
+class LeituraConfiabilidadeTest : public korva::test::DocasFixture {
 protected:
+    LeituraConfiabilidadeTest() : DocasFixture("leitor") {}
+
     void SetUp() override
     {
-        LeituraFixture::SetUp();
+        DocasFixture::SetUp();
         // 100 t ordered: a thousand boxes of about 20 kg never bring the item near its range.
         planta.sql(QStringLiteral("UPDATE KORVA_VEN.ITEM_PEDIDO SET QUANTIDADE = 100000 WHERE SEQUENCIAL_ITEM_PEDIDO = $1"), {item});
-        admin = std::make_unique<PgHandle>(TestDatabase::instance().connectAdmin());
-        ASSERT_TRUE(pasta.isValid());
-    }
-
-    void TearDown() override
-    {
-        for (QProcess *p : processos) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(-1);
-            }
-            delete p;
-        }
-        admin.reset();
-        LeituraFixture::TearDown();
     }
 
     // n boxes of the fixture's product in stock, made in one statement, weights between 17 and
@@ -108,55 +95,14 @@ protected:
         return numeros;
     }
 
-    QString arquivo(const QString &nome, const QStringList &codigos)
-    {
-        const QString caminho = pasta.filePath(nome);
-        QFile f(caminho);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
-        QTextStream(&f) << codigos.join(u'\n') << u'\n';
-        return caminho;
-    }
-
-    QString aplicacao(const QString &terminal) const { return QStringLiteral("leitor_%1_%2").arg(terminal).arg(getpid()); }
-
     // A dock reading the codes of `codigos` (a file) on the fixture's load as workstation `terminal`.
     QProcess *leitor(const QString &terminal, const QString &codigos, qint64 barreira = 0)
     {
-        const TestDatabase &db = TestDatabase::instance();
-        auto *p = new QProcess;
-        processos.push_back(p);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p->setProcessEnvironment(env);
-        QStringList args{QStringLiteral("--conexao"),
-                         QStringLiteral("host='%1' dbname='%2' user=postgres application_name='%3'")
-                             .arg(db.socketDir(), db.name(), aplicacao(terminal)),
-                         QStringLiteral("--empresa"), QString::number(empresa),
-                         QStringLiteral("--romaneio"), QString::number(romaneio, 'f', 0),
-                         QStringLiteral("--terminal"), terminal};
+        QStringList args;
         if (barreira)
             args << QStringLiteral("--barreira") << QString::number(barreira);
         args << codigos;
-        p->start(QStringLiteral(LEITOR_CONCORRENTE), args);
-        EXPECT_TRUE(p->waitForStarted(-1)) << p->errorString().toStdString();
-        return p;
-    }
-
-    // Polls until `condicao` holds; false when, with `vigiaDocas`, a dock ended first (or after a
-    // long guard).
-    bool espera(const std::function<bool()> &condicao, bool vigiaDocas = true)
-    {
-        QElapsedTimer guarda;
-        guarda.start();
-        while (!condicao()) {
-            for (QProcess *p : processos)
-                if (vigiaDocas && (p->state() == QProcess::NotRunning || p->waitForFinished(0)))
-                    return condicao();
-            if (guarda.elapsed() > 180000)
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
+        return iniciaDoca(LEITOR_CONCORRENTE, terminal, args);
     }
 
     // Waits for a dock to end and parses its lines; a failure when it did not end cleanly.
@@ -314,9 +260,6 @@ protected:
         }
     }
 
-    std::unique_ptr<PgHandle> admin;
-    QTemporaryDir pasta;
-    std::vector<QProcess *> processos;
 };
 
 TEST_F(LeituraConfiabilidadeTest, TwoDocksReadingTheSameThousandBoxesLinkEachOnce)
