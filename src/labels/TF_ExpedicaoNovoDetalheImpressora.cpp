@@ -82,7 +82,11 @@ QString TF_PortaImpressao::portaGravada()
     QFile f(arquivo());
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
-    return QString::fromUtf8(f.readLine()).mid(7).trimmed();
+    // Only the line this dialog writes names a port: a stray file is no choice.
+    const QString linha = QString::fromUtf8(f.readLine());
+    if (!linha.startsWith(QLatin1String("[PORTA] ")))
+        return {};
+    return linha.mid(8).trimmed();
 }
 
 void TF_PortaImpressao::b_OKClick()
