@@ -1164,6 +1164,16 @@ void TF_ExpedicaoNovoDetalhe::toca(QSoundEffect *player, bool existe)
 
 void TF_ExpedicaoNovoDetalhe::MostrarUltimaEtiqueta(const QByteArray &job, int dpi)
 {
+    // Graphics a job stores stay in the printer for the labels after it, so the preview keeps
+    // them too; a job that only stores graphics is no label to show.
+    if (job.contains("~DG") || job.contains("~dg")) {
+        zpl::Opcoes o;
+        o.dpi = dpi;
+        o.memoria = &m_graficosImpressora;
+        const zpl::Trabalho t = zpl::interpretar(job, o);
+        if (std::all_of(t.etiquetas.cbegin(), t.etiquetas.cend(), [](const zpl::Etiqueta &e) { return e.itens.isEmpty(); }))
+            return;
+    }
     m_ultimaEtiqueta = job;
     m_dpiEtiqueta = dpi;
     B_VerEtiqueta->setEnabled(!job.isEmpty());
@@ -1184,6 +1194,7 @@ void TF_ExpedicaoNovoDetalhe::B_VerEtiquetaClick()
         janela->setModal(false);
         m_visualizaEtiqueta = new zpl::VisualizaEtiqueta(janela);
         m_visualizaEtiqueta->setObjectName(QStringLiteral("VisualizaEtiqueta"));
+        m_visualizaEtiqueta->defineMemoria(&m_graficosImpressora);
         (new QVBoxLayout(janela))->addWidget(m_visualizaEtiqueta);
         janela->resize(520, 640);
     }

@@ -6,6 +6,7 @@
 #include "pesagem/FontePesagem.h"
 #include "pesagem/LeituraBalanca.h"
 #include "forms/TF_Single_Form.h"
+#include "labels/zpl/Zpl.h"
 #include "loads/ContextoExpedicao.h"
 
 #include <QList>
@@ -256,6 +257,7 @@ private:
     QSoundEffect *PlayerOK = nullptr, *PlayerPedido = nullptr;
     QByteArray m_ultimaEtiqueta;
     int m_dpiEtiqueta = 203;
+    zpl::MemoriaGraficos m_graficosImpressora;   // graphics the printer was sent while the screen is open
     QPointer<zpl::VisualizaEtiqueta> m_visualizaEtiqueta;   // in its own window, while open
     bool m_somOk = false, m_somPedido = false;
 };

@@ -1,6 +1,7 @@
 // The drawn items a ZPL job yields, before painting: one table of jobs and what each draws.
 #include "labels/zpl/Zpl.h"
 
+#include <bit>
 #include <gtest/gtest.h>
 
 namespace korva::zpl {
@@ -59,6 +60,12 @@ struct Descreve {
                         .arg(g.larguraBytes * 8).arg(g.linhas);
         if (g.ampliacaoX != 1 || g.ampliacaoY != 1)
             s += QStringLiteral(" x%1,%2").arg(g.ampliacaoX).arg(g.ampliacaoY);
+        if (g.bits.size() > 32) {   // a large image by its count of black dots
+            int pretos = 0;
+            for (char b : g.bits)
+                pretos += std::popcount(static_cast<unsigned char>(b));
+            return s + QStringLiteral(" [%1 pretos]").arg(pretos);
+        }
         return s + QStringLiteral(" [") + QString::fromLatin1(g.bits.toHex()) + QLatin1Char(']');
     }
 };
@@ -137,8 +144,9 @@ const Caso kCasos[] = {
      {"etiqueta 500x0", "texto 0,0 topo fonte 0 30x30 N [um]", "etiqueta 500x0", "texto 0,0 topo fonte 0 30x30 N [dois]"}},
     {"comandos_desconhecidos_listados_e_os_de_configuracao_ignorados",
      "~SD20^XA^PR4^MD10^FO0,0^GFB,4,4,1,abcd^FS^XGR:LOGO.GRF,1,1^FS^ZZ^CI99^FO0,0^FDok^FS^XZ~JA",
-     {"etiqueta 812x0", "texto 0,0 topo fonte A 9x5 N [ok]", "desconhecido ^GFB,4,4,1,abcd",
-      "desconhecido ^XGR:LOGO.GRF,1,1", "desconhecido ^ZZ", "desconhecido ^CI99", "desconhecido fora ~JA"}},
+     {"etiqueta 812x0", "grafico 0,0 80x80 [472 pretos]", "texto 0,0 topo fonte A 9x5 N [ok]",
+      "desconhecido ^GFB,4,4,1,abcd", "desconhecido ^XGR:LOGO.GRF,1,1", "desconhecido ^ZZ", "desconhecido ^CI99",
+      "desconhecido fora ~JA"}},
     {"codigos_de_barras",
      "^XA^BY3,2.5,80^FO10,10^BCN,,Y,N^FD>;1234>65678^FS^FO10,200^BCR,50,N^FDA>0B^FS"
      "^FO10,400^B2N,60^FD123456789^FS^FO10,500^B2N,60,Y,N,Y^FD12345678901^FS"
@@ -158,7 +166,7 @@ const Caso kCasos[] = {
     {"grafico_guardado_e_chamado_ampliado",
      "~DGR:LOGO.GRF,4,2,\r\nF00F\r\n0FF0\r\n^XA^FO5,5^XGR:LOGO.GRF,2,3^FS^XGLOGO^FS^XGR:NADA.GRF^FS^XZ",
      {"etiqueta 812x0", "grafico 5,5 16x2 x2,3 [f00f0ff0]", "grafico 0,0 16x2 [f00f0ff0]",
-      "desconhecido ^XGR:NADA.GRF"}},
+      "grafico 0,0 80x80 [472 pretos]", "desconhecido ^XGR:NADA.GRF"}},
     {"prefixo_trocado", "^XA^CC+^FO9,9+FO1,2+CD;+FDmais+FS+FO3;4+FDx+FS+XZ",
      {"etiqueta 812x0", "texto 1,2 topo fonte A 9x5 N [mais]", "texto 3,4 topo fonte A 9x5 N [x]"}},
 };

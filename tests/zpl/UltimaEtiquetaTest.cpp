@@ -41,4 +41,26 @@ TEST_F(UltimaEtiquetaTest, VerEtiquetaMostraAUltimaEnviadaEAcompanhaAsSeguintes)
     EXPECT_EQ(visualiza->imagens().first().width(), 1200);
 }
 
+// A graphic sent to the printer (a logo package) is drawn in the labels that recall it; the
+// graphic's own job is no label.
+TEST_F(UltimaEtiquetaTest, GraficoEnviadoAntesApareceNasEtiquetasQueOChamam)
+{
+    auto tela = abreTela();
+    const QByteArray etiqueta = "^XA^FO0,0^XGR:PRETO.GRF,1,1^FS^XZ";
+    tela->MostrarUltimaEtiqueta(etiqueta);
+    tela->B_VerEtiqueta->click();
+    auto *visualiza = tela->findChild<korva::zpl::VisualizaEtiqueta *>(QStringLiteral("VisualizaEtiqueta"));
+    ASSERT_NE(visualiza, nullptr);
+    ASSERT_EQ(visualiza->imagens().size(), 1);
+    // not held yet: an empty marked box, the command listed
+    EXPECT_EQ(visualiza->imagens().first().pixelColor(10, 20), QColor(Qt::white));
+    EXPECT_EQ(visualiza->desconhecidos().size(), 1);
+
+    tela->MostrarUltimaEtiqueta("~DGR:PRETO.GRF,200,2,\r\n!\r\n:\r\n" + QByteArray(98, ':') + "\r\n");
+    EXPECT_EQ(tela->ultimaEtiqueta(), etiqueta);
+    tela->MostrarUltimaEtiqueta(etiqueta);
+    EXPECT_EQ(visualiza->imagens().first().pixelColor(10, 20), QColor(Qt::black));
+    EXPECT_TRUE(visualiza->desconhecidos().isEmpty());
+}
+
 } // namespace

@@ -228,6 +228,22 @@ private:
         return r;
     }
 
+    // An empty box crossed corner to corner, 80 dots square.
+    static Grafico graficoAusente()
+    {
+        constexpr int lado = 80, bytes = lado / 8;
+        Grafico g;
+        g.larguraBytes = bytes;
+        g.linhas = lado;
+        g.bits = QByteArray(bytes * lado, '\0');
+        auto ponto = [&](int x, int y) { g.bits[y * bytes + x / 8] = char(g.bits[y * bytes + x / 8] | (0x80 >> (x % 8))); };
+        for (int i = 0; i < lado; ++i) {
+            ponto(i, 0), ponto(i, lado - 1), ponto(0, i), ponto(lado - 1, i);
+            ponto(i, i), ponto(lado - 1 - i, i);
+        }
+        return g;
+    }
+
     void desconhecido(char prefixo, const QByteArray &codigo, const QByteArray &param)
     {
         QString texto = QChar(QLatin1Char(prefixo)) + QString::fromLatin1(codigo) + QString::fromLatin1(param);
@@ -345,11 +361,11 @@ private:
             m_campo.grafico = g;
         } else if (codigo == "XG") {
             const auto it = m_memoria->constFind(nomeGrafico(p[0]));
-            if (it == m_memoria->constEnd()) {
+            // A graphic the printer does not hold prints nothing: the preview marks where it
+            // would be and lists the command.
+            if (it == m_memoria->constEnd())
                 desconhecido(prefixo, codigo, param);
-                return;
-            }
-            Grafico g = *it;
+            Grafico g = it == m_memoria->constEnd() ? graficoAusente() : *it;
             g.ampliacaoX = std::clamp(p.inteiro(1, 1), 1, 10);
             g.ampliacaoY = std::clamp(p.inteiro(2, 1), 1, 10);
             m_campo.grafico = g;
