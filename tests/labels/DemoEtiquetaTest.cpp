@@ -4,6 +4,8 @@
 #include "PlantaDemo.h"
 #include "labels/EtiquetaZPL.h"
 #include "labels/RotinasEtiqueta.h"
+#include "labels/grf/EnvioGrf.h"
+#include "labels/zpl/Zpl.h"
 
 using namespace korva;
 using namespace korva::test;
@@ -77,6 +79,44 @@ TEST_F(DemoEtiquetaTest, GancheiraEModeloNasTresResolucoes)
         EXPECT_TRUE(jobs[i].contains("^FDPICANHA BOVINA^FS"));
         EXPECT_TRUE(jobs[i].contains("^FD00004321101^FS^XZ\r\n"));
     }
+}
+
+// The demo's printer graphics as the send reads them, and the customer label model drawing the
+// plant's logo once the printer holds it.
+TEST_F(DemoEtiquetaTest, GraficosDaDemonstracao)
+{
+    ASSERT_TRUE(demo);
+    QStringList lidos;
+    for (int id = 1; id <= 4; ++id) {
+        const labels::grf::AnaliseGrf a = labels::grf::AnalisaArquivoGrf(labels::grf::ConteudoArquivoGrf(dataModule->Database1, id));
+        QStringList l;
+        for (const auto &g : a.graficos)
+            l << QStringLiteral("%1 %2x%3").arg(g.nome).arg(g.pontos().width()).arg(g.pontos().height());
+        lidos << (l + a.avisos + QStringList(a.falha)).join(u'|');
+    }
+    EXPECT_EQ(lidos, (QStringList{QStringLiteral("R:KORVA.GRF 128x48|"), QStringLiteral("R:SIF.GRF 64x64|"),
+                                  QStringLiteral("~DG R:SELO2.GRF na linha 1: falta 1 byte nos dados (63 de 64)"),
+                                  QStringLiteral("comando ~DY não reconhecido na linha 1|")}));
+
+    labels::TParametrosEtiquetaList p;
+    p.Add(QStringLiteral("NUMERO_CAIXA"), QStringLiteral("00004321101"));
+    p.Add(QStringLiteral("CODIGO_PRODUTO"), 1001);
+    p.Add(QStringLiteral("CLIENTE"), sql(QStringLiteral("SELECT min(CODIGO_CLIENTE) FROM KORVA_FIN.CLIENTE")).toInt());
+    p.ImprimirEtiqueta(dataModule->Database1, QStringLiteral("LPT1"), QString(), QStringLiteral("1"), 3);
+    const QList<QByteArray> jobs = rede.trabalhos();
+    ASSERT_EQ(jobs.size(), 1);
+    zpl::MemoriaGraficos memoria;
+    zpl::Opcoes o;
+    o.memoria = &memoria;
+    zpl::interpretar(labels::grf::ConteudoArquivoGrf(dataModule->Database1, 1), o);
+    const zpl::Trabalho t = zpl::interpretar(jobs[0], o);
+    ASSERT_EQ(t.etiquetas.size(), 1);
+    EXPECT_TRUE(t.etiquetas[0].desconhecidos.isEmpty()) << t.etiquetas[0].desconhecidos.join(u' ').toStdString();
+    ASSERT_FALSE(t.etiquetas[0].itens.isEmpty());
+    const auto *logo = std::get_if<zpl::Grafico>(&t.etiquetas[0].itens.first());
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->origem, QPoint(660, 20));
+    EXPECT_EQ(logo->bits, memoria.value(QStringLiteral("R:KORVA.GRF")).bits);
 }
 
 } // namespace
