@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Transaction.h"
 #include "host/U_KORVA.h"
+#include "loads/LiberacaoCarga.h"
 
 namespace korva::loadout {
 
@@ -268,22 +269,6 @@ const char *const sqlTotalizacao =
     "       r.QUANTIDADE_LIDA AS QUANTIDADE_TOTAL_ROMANEIO, r.QTDE_CAIXAS AS QUANTIDADE_ETIQUETA, r.VERSAO_LEITURA "
     "  FROM KORVA_VEN.ROMANEIO r WHERE r.SEQUENCIAL_ROMANEIO = :sequencial_romaneio";
 
-const char *const sqlDadosVeiculo =
-    "WITH m AS (SELECT coalesce(r.SEQUENCIAL_ROMANEIO_MESTRE, r.SEQUENCIAL_ROMANEIO) AS MESTRE "
-    "             FROM KORVA_VEN.ROMANEIO r WHERE r.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO), "
-    "     f AS (SELECT r.SEQUENCIAL_ROMANEIO, r.ID_PESAGEM, r.PESO_LIQUIDO_LIDO FROM KORVA_VEN.ROMANEIO r, m "
-    "            WHERE r.SEQUENCIAL_ROMANEIO = m.MESTRE OR r.SEQUENCIAL_ROMANEIO_MESTRE = m.MESTRE) "
-    "SELECT /*PRG #7843*/ pe.ID_PESAGEM, coalesce(sum(f.PESO_LIQUIDO_LIDO), 0) AS PESO_EXPEDIDO, "
-    "       coalesce(sum(f.PESO_LIQUIDO_LIDO), 0) AS CARREGADO_CARGA, coalesce(eq.CAPACIDADE_CARGA, 0) AS CAPACIDADE_CARGA, "
-    "       coalesce(eq.CAPACIDADE_CARGA, 0) - coalesce(sum(f.PESO_LIQUIDO_LIDO), 0) AS RESTANTE_CARGA, "
-    "       coalesce(pe.TARA, 0) AS TARA_KG, eq.NUMERO_PLACA "
-    "  FROM f "
-    "  JOIN KORVA_PEC.PESAGEM pe ON pe.ID_PESAGEM = f.ID_PESAGEM "
-    "  JOIN KORVA_FRO.EQUIPAMENTO eq "
-    "    ON upper(replace(replace(eq.NUMERO_PLACA, ' ', ''), '-', '')) = upper(replace(replace(pe.PLACA, ' ', ''), '-', '')) "
-    // the net weight each load of the truck keeps from its links
-    " GROUP BY pe.ID_PESAGEM, eq.CAPACIDADE_CARGA, pe.TARA, eq.NUMERO_PLACA";
-
 // Free stock of a product in the company that first-in-first-out compares a box with: not
 // shipped, cancelled or linked, not expired, not blocked by its latest blocking row, returned
 // boxes only when asked, production surplus only when it may be shipped.
@@ -355,7 +340,8 @@ EstadoDetalhe::EstadoDetalhe(db::Connection &db, const loads::ContextoExpedicao 
       Q_Parametros(db, s(sqlParametrosProducao)),
       Q_ParametroExportacao(db, s(sqlParametroExportacao)),
       Q_Totalizacao_Romaneio(db, s(sqlTotalizacao)),
-      Q_DadosVeiculo(db, s(sqlDadosVeiculo)),
+      // the family figures of the load list's release, the same statement
+      Q_DadosVeiculo(db, loads::sqlDadosVeiculo(QStringLiteral("/*PRG #7843*/"))),
       // The oldest date is the first box in date order (no row when no box qualifies).
       Q_MenorDataProducao(db, s("SELECT /*PRG #7843*/ coalesce(le.DATA_IMPRESSA, le.DATA_PRODUCAO) AS DATA_PRODUCAO ")
                                   + s(sqlEstoqueLivre)

@@ -2,6 +2,8 @@
 
 #include "RotinaLeituraImpl.h"
 
+#include "loads/LiberacaoCarga.h"
+
 namespace korva::loadout {
 
 // Steps 36 to 38: the weight window, then the decision on the item.
@@ -93,36 +95,22 @@ void RotinaLeitura::Impl::decide()
     const QDate validadeItem = itemLido("DATA_VALIDADE").toDate();
     if (!semEtiqueta && validadeItem.isValid() && validadeItem > dataProducao)
         rejeita(QStringLiteral("Data produção deve ser igual ou maior que %1 !").arg(validadeItem.toString(QStringLiteral("dd/MM/yyyy"))), 20);
-    // (b) Load capacity.
+    // (b) Load capacity, judged on the load's family: the master's weighing and truck.
     if (!semEtiqueta && e.contexto().utilizaValidacaoCapacidadeCarga) {
-        if (!e.AbreDadosVeiculo() || EstadoDetalhe::campo(e.Q_DadosVeiculo, QStringLiteral("ID_PESAGEM")).isNull())
+        if (!loads::possuiPesagemCadastrada(e.conexao(), e.romaneio()))
             rejeita(QStringLiteral("ATENÇÃO! Pesagem Balanção não foi informado no Romaneio !\rPor favor verifique."), 28, true);
+        e.AbreDadosVeiculo();
         if (db::nz(EstadoDetalhe::campo(e.Q_DadosVeiculo, QStringLiteral("TARA_KG"))) == 0)
             rejeita(QStringLiteral("ATENÇÃO! A Tara do Veículo está com valor igual a Zero!\rPor favor verifique."), 28, true);
         const double capacidade = db::nz(EstadoDetalhe::campo(e.Q_DadosVeiculo, QStringLiteral("CAPACIDADE_CARGA")));
         const double carregado = db::nz(EstadoDetalhe::campo(e.Q_DadosVeiculo, QStringLiteral("CARREGADO_CARGA")));
         const double tolerancia = db::nz(e.parametroLista(QStringLiteral("PERCENTUAL_TOLERANCIA_CARGA")));
-        if (gramas(carregado) + gramas(this->peso) > gramas(capacidade + capacidade * tolerancia / 100)) {
-            db::Query lib(e.conexao(), QStringLiteral(
-                "SELECT /*PRG #7843*/ 1 FROM KORVA_VEN.LOG_PERMISSAO_CARGA_EXP l "
-                " WHERE l.SEQUENCIAL_ROMANEIO = :ROMANEIO AND l.ID_PESAGEM = :PESAGEM LIMIT 1"));
-            bool liberado = false;
-            try {
-                lib.bind(QStringLiteral("ROMANEIO"), e.romaneio())
-                    .bind(QStringLiteral("PESAGEM"), EstadoDetalhe::campo(e.Q_DadosVeiculo, QStringLiteral("ID_PESAGEM"))).open();
-                liberado = !lib.isEmpty();
-            } catch (const db::DbError &erro) {
-                // Only a database without the release table means nothing was released; any
-                // other failure is a fault to report, not a missing release.
-                if (erro.sqlState() != QLatin1String("42P01"))
-                    throw;
-                liberado = false;
-            }
-            if (!liberado) {
-                if (Operator::current().OpcaoCargaMaxima() == 3)
-                    FuncaoIndisponivel(QStringLiteral("liberação de carga acima da capacidade"));
+        if (gramas(carregado) + gramas(this->peso) > gramas(capacidade + capacidade * tolerancia / 100)
+            && !loads::possuiLiberacaoCargaMaxima(e.conexao(), e.romaneio())) {
+            // A release (committed whatever becomes of this read) lets the box go on.
+            if (Operator::current().OpcaoCargaMaxima() != 3
+                || !loads::liberacaoCargaMaxima(e.conexao(), e.romaneio(), e.contexto().parametros))
                 termina();
-            }
         }
     }
     // (c) The quantity decision.

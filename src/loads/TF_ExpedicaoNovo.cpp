@@ -1,5 +1,6 @@
 #include "TF_ExpedicaoNovo.h"
 
+#include "LiberacaoCarga.h"
 #include "TF_ExpedicaoLogin.h"
 #include "TF_ExpedicaoPlaca.h"
 #include "db/Query.h"
@@ -188,7 +189,7 @@ void TF_ExpedicaoNovo::montaTela()
     connect(B_EncerrarRomaneio, &QToolButton::clicked, this, forms::guard([this] { B_EncerrarRomaneioClick(); }));
     connect(b_fechamento, &QToolButton::clicked, this, forms::guard([this] { b_fechamentoClick(); }));
     connect(B_EstornarFechamento, &QToolButton::clicked, this, forms::guard([this] { B_EstornarFechamentoClick(); }));
-    connect(B_LiberarCarga, &QToolButton::clicked, this, forms::guard([this] { funcaoIndisponivel(QStringLiteral("Liberar Carga")); }));
+    connect(B_LiberarCarga, &QToolButton::clicked, this, forms::guard([this] { B_LiberarCargaClick(); }));
 
     // The popup menu: the exit entry the base form made, then the actions, in the plant's order.
     if (PopupMenu3) {
@@ -482,8 +483,8 @@ void TF_ExpedicaoNovo::Q_RomaneioAfterScroll()
     const bool temLinha = !r.isEmpty();
     b_fechamento->setEnabled(temLinha && db::nz(r.value(QStringLiteral("EXPEDIDOS"))) == db::nz(r.value(QStringLiteral("PEDIDOS"))));
     if (B_LiberarCarga->isVisible())
-        // Released already (for this weighing): nothing left to release.
-        B_LiberarCarga->setEnabled(temLinha && db::nz(r.value(QStringLiteral("POSSUI_LIBERACAO_CARGA"))) == 0);
+        // Released already (the family's master, for its weighing): nothing left to release.
+        B_LiberarCarga->setEnabled(temLinha && !possuiLiberacaoCargaMaxima(Database1(), sequencialRomaneioAtual()));
     if (temLinha && RomaneioEncerrado(sequencialRomaneioAtual())) {
         B_EncerrarRomaneio->setText(QStringLiteral("Desfazer Encerramento"));
         B_EncerrarRomaneio->setToolTip(QStringLiteral("Desfaz o Encerramento da Expedição do Romaneio Selecionado"));
@@ -709,6 +710,16 @@ void TF_ExpedicaoNovo::b_imprimirClick()
         numeros << QString::number(Q_Romaneio.value(i.row(), coluna).toLongLong());   // whole numbers only
     clausula_in = numeros.join(u',');
     funcaoIndisponivel(QStringLiteral("Relatório de Expedição"));
+}
+
+void TF_ExpedicaoNovo::B_LiberarCargaClick()
+{
+    if (!B_LiberarCarga->isEnabled() || romaneioAtual().isEmpty())
+        return;
+    liberacaoCargaMaxima(Database1(), sequencialRomaneioAtual(), Q_Parametros, this);
+    // The list read again from its first row.
+    fechaLista();
+    abreLista(m_sqlOrdenado);
 }
 
 void TF_ExpedicaoNovo::funcaoIndisponivel(const QString &funcao)

@@ -73,6 +73,9 @@ public:
     void B_EncerrarRomaneioClick();
     void b_fechamentoClick();
     void B_EstornarFechamentoClick();
+    // The over-capacity release of the current load's family (LiberacaoCarga.h); the list is
+    // read again from its first row.
+    void B_LiberarCargaClick();
     // Posts the load to the shipping webhook ("I" or "D"); nothing when the webhook is not set up.
     void EnviaWebhookExpedicao(double romaneio, const QString &operacao);
 

@@ -314,9 +314,9 @@ TEST_F(LeituraCaixaTest, ReadWhoseTransactionRolledBackIsNotRegistered)
 }
 
 // A box that takes the truck beyond its capacity (10 kg) without a release: the capacity dialog.
-// A database without the release table has released nothing; any other failure of that lookup
-// is reported, never taken for "not released".
-TEST_F(LeituraCaixaTest, CapacityReleaseLookupTakesOnlyAMissingTableForNoRelease)
+// A failure of the release lookup, a missing table included, is reported, never taken for "not
+// released".
+TEST_F(LeituraCaixaTest, CapacityReleaseLookupReportsEveryFailure)
 {
     planta.sql(QStringLiteral("INSERT INTO KORVA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO, NUMERO_PLACA, CAPACIDADE_CARGA) "
                               "VALUES (9902, 'Leve', 'XYZ-9K88', 10) ON CONFLICT DO NOTHING"));
@@ -328,7 +328,7 @@ TEST_F(LeituraCaixaTest, CapacityReleaseLookupTakesOnlyAMissingTableForNoRelease
     const struct { const char *nome; const char *antes; const char *depois; const char *sqlState; } casos[] = {
         {"release table", nullptr, nullptr, nullptr},
         {"no release table", "ALTER TABLE KORVA_VEN.LOG_PERMISSAO_CARGA_EXP RENAME TO LOG_PERMISSAO_CARGA_EXP_X",
-         "ALTER TABLE KORVA_VEN.LOG_PERMISSAO_CARGA_EXP_X RENAME TO LOG_PERMISSAO_CARGA_EXP", nullptr},
+         "ALTER TABLE KORVA_VEN.LOG_PERMISSAO_CARGA_EXP_X RENAME TO LOG_PERMISSAO_CARGA_EXP", "42P01"},
         {"another fault", "ALTER TABLE KORVA_VEN.LOG_PERMISSAO_CARGA_EXP RENAME COLUMN ID_PESAGEM TO ID_PESAGEM_X",
          "ALTER TABLE KORVA_VEN.LOG_PERMISSAO_CARGA_EXP RENAME COLUMN ID_PESAGEM_X TO ID_PESAGEM", "42703"},
     };
