@@ -482,7 +482,7 @@ void TF_ExpedicaoNovo::Q_RomaneioAfterScroll()
     const QVariantMap r = romaneioAtual();
     const bool temLinha = !r.isEmpty();
     b_fechamento->setEnabled(temLinha && db::nz(r.value(QStringLiteral("EXPEDIDOS"))) == db::nz(r.value(QStringLiteral("PEDIDOS"))));
-    if (B_LiberarCarga->isVisible())
+    if (utilizaValidacaoCapacidadeCarga)
         // Released already (the family's master, for its weighing): nothing left to release.
         B_LiberarCarga->setEnabled(temLinha && !possuiLiberacaoCargaMaxima(Database1(), sequencialRomaneioAtual()));
     if (temLinha && RomaneioEncerrado(sequencialRomaneioAtual())) {

@@ -98,7 +98,7 @@ protected:
             if (!f)
                 return 0;
             f->dbmMotivo->setFocus();
-            QTest::keyClicks(f->dbmMotivo, motivo);
+            f->dbmMotivo->insertPlainText(motivo);
             f->B_Confirmar->click();
             return 0;
         });

@@ -30,7 +30,7 @@ namespace {
 
 const QString supervisor = QStringLiteral("lib_t_supervisor");
 const QString operador = QStringLiteral("lib_t_operador");
-const QString motivo20 = QStringLiteral("Carga extra do dia 1");   // exactly 20 characters
+const QString motivo20 = QStringLiteral("Liberação autorizada");   // 20 characters, 22 bytes
 
 class LiberacaoCargaTest : public korva::test::HostFixture {
 protected:
@@ -161,7 +161,7 @@ protected:
             form.usuario = f->lblUsuario->text();
             form.semVeiculo = f->lblSemVeiculo->isVisibleTo(f);
             f->dbmMotivo->setFocus();
-            QTest::keyClicks(f->dbmMotivo, motivo);
+            f->dbmMotivo->insertPlainText(motivo);   // typed (accents too)
             if (confirma) {
                 f->B_Confirmar->click();
                 form.ficouAberto = f->isVisible();
@@ -363,11 +363,11 @@ TEST_F(LiberacaoCargaTest, DivergenceEmailFollowsTheTemplateAndTheSender)
                                          "motivo <MOTIVO_LIBERACAO>.");
     const Caso casos[] = {
         {"every marker in any case", "abc 1234", modeloTexto(todos), {},
-         "Placa ABC-1234; tara 7000,5; capacidade 1000; carregado 40,25; diferença 959,75; motivo Carga extra do dia 1."},
+         "Placa ABC-1234; tara 7000,5; capacidade 1000; carregado 40,25; diferença 959,75; motivo Liberação autorizada."},
         {"no marker", "abc 1234", modeloTexto(QStringLiteral("Carga liberada acima da capacidade.")), {},
          "Carga liberada acima da capacidade."},
         {"plate of no vehicle", "QQQ 0000", modeloTexto(todos), {},
-         "Placa ; tara ; capacidade ; carregado ; diferença ; motivo Carga extra do dia 1."},
+         "Placa ; tara ; capacidade ; carregado ; diferença ; motivo Liberação autorizada."},
         {"template 0", "abc 1234",
          [this](double) {
              planta.sql(QStringLiteral("UPDATE KORVA_VEN.PARAMETROS SET ID_AUTO_TEXTO_EXPED_LOGISTICA = NULL "
