@@ -409,7 +409,11 @@ TEST_F(LiberacaoCargaTest, DivergenceEmailFollowsTheTemplateAndTheSender)
         tela->B_LiberarCarga->click();
         planta.sql(QStringLiteral("ALTER TABLE KORVA.NOTIFICACAO DROP CONSTRAINT IF EXISTS NOTIFICACAO_TESTE_CK"));
         EXPECT_EQ(mensagens(), c.mensagens);
-        EXPECT_EQ(liberacoes(r), 1);
+        // the release for the load and its weighing, a vehicle for its plate or not
+        EXPECT_EQ(planta.sql(QStringLiteral("SELECT count(*) FROM KORVA_VEN.LOG_PERMISSAO_CARGA_EXP l JOIN KORVA_VEN.ROMANEIO r "
+                                            "ON r.SEQUENCIAL_ROMANEIO = l.SEQUENCIAL_ROMANEIO AND r.ID_PESAGEM = l.ID_PESAGEM "
+                                            "WHERE l.SEQUENCIAL_ROMANEIO = $1"), {r}).toInt(),
+                  1);
         EXPECT_EQ(form.semVeiculo, QLatin1String(c.placa) == QLatin1String("QQQ 0000"));
         if (!c.mensagem) {
             EXPECT_EQ(notificacoes(r), 0);
