@@ -121,7 +121,7 @@ void GeradorLayout::MontarCampoLayout(const db::Query &base, const db::Query &ca
 }
 
 QStringList GeradorLayout::linhas(const QString &sqlBase, const std::function<void(db::Query &)> &vincula,
-                                  SemCampos semCampos)
+                                  SemCampos semCampos, const std::function<void(QString &)> &ajusta)
 {
     const QString sub = QStringLiteral(" FROM (\n") + semPontoEVirgulaFinal(sqlBase) + QStringLiteral("\n) B");
     const bool vazio = m_tempSql.isEmpty();
@@ -143,6 +143,8 @@ QStringList GeradorLayout::linhas(const QString &sqlBase, const std::function<vo
                 acumulado.clear();
             }
             acumulado += q.value(c).toString();
+            if (ajusta)
+                ajusta(acumulado);
         }
         out << TrimControle(acumulado);
     }
@@ -150,14 +152,14 @@ QStringList GeradorLayout::linhas(const QString &sqlBase, const std::function<vo
 }
 
 QStringList GeradorLayout::gera(double idLayout, const db::Query &base, const std::function<void(db::Query &)> &vincula,
-                                SemCampos semCampos)
+                                SemCampos semCampos, const std::function<void(QString &)> &ajusta)
 {
     limpa();
     db::Query campos(m_db, QString::fromUtf8(sql::Q_Campos));
     campos.bind(QStringLiteral("ID_LAYOUT"), idLayout).open();
     for (campos.first(); !campos.eof(); campos.next())
         MontarCampoLayout(base, campos);
-    QStringList out = linhas(base.sql(), vincula, semCampos);
+    QStringList out = linhas(base.sql(), vincula, semCampos, ajusta);
     limpa();
     return out;
 }

@@ -57,12 +57,14 @@ public:
 
     // Runs the line query over `sqlBase` (bound by `vincula`, which sets the base query's
     // parameters again) and returns the lines of every row in turn, each trimmed of blanks and
-    // control characters.
-    QStringList linhas(const QString &sqlBase, const std::function<void(db::Query &)> &vincula, SemCampos semCampos);
+    // control characters. `ajusta`, when given, sees the line as it is being assembled, after
+    // each column added, and may change it.
+    QStringList linhas(const QString &sqlBase, const std::function<void(db::Query &)> &vincula, SemCampos semCampos,
+                       const std::function<void(QString &)> &ajusta = {});
 
     // The whole of it for one layout: its fields (Q_Campos) added, the lines run.
     QStringList gera(double idLayout, const db::Query &base, const std::function<void(db::Query &)> &vincula,
-                     SemCampos semCampos);
+                     SemCampos semCampos, const std::function<void(QString &)> &ajusta = {});
 
 private:
     db::Connection &m_db;

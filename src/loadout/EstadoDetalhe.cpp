@@ -1,5 +1,7 @@
 #include "EstadoDetalhe.h"
 
+#include "RotinaLeitura.h"
+
 #include "db/Connection.h"
 #include "db/Transaction.h"
 #include "host/U_KORVA.h"
@@ -799,11 +801,21 @@ void EstadoDetalhe::GravaTransacao(bool valor)
         else
             m_transacao->rollback();
         m_transacao.reset();
+        ImprimeEtiquetasClientePendentes(gravou);
         return;
     }
     // A transaction this screen did not open: the refusal is marked for its owner.
     if (!gravou)
         m_db.rollbackOnly() = true;
+}
+
+void EstadoDetalhe::ImprimeEtiquetasClientePendentes(bool gravouTransacao)
+{
+    std::vector<std::function<void()>> pendentes;
+    pendentes.swap(etiquetasClientePendentes);
+    if (gravouTransacao)
+        for (const auto &imprime : pendentes)
+            ImprimeEtiquetaCliente(imprime);
 }
 
 } // namespace korva::loadout

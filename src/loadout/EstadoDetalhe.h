@@ -9,8 +9,10 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace korva::db {
 class Connection;
@@ -77,6 +79,11 @@ public:
     bool imprimiuEtiqueta = false;
     bool ArquivoImportacao = false;
     bool EtiquetaClienteUnica = false;
+    // Customer labels of boxes registered inside a weighing's transaction: printed once it
+    // committed, dropped when it rolled back (no label for a box that does not exist).
+    std::vector<std::function<void()>> etiquetasClientePendentes;
+    // Prints them when the transaction committed, else forgets them.
+    void ImprimeEtiquetasClientePendentes(bool gravou);
     bool vPermiteLiberarProdutoVencido = false;
     bool vNaoImprimirEtiqueta = false;
     bool gerou_quarteio = false;

@@ -118,12 +118,13 @@ void RotinaLeitura::Impl::processa()
         estorno::EstornaLeitura(e, numeroCaixa);
         throw FimLeitura{};
     }
-    // 7. An open stoppage of the load ends with this read.
+    // 7. Every open stoppage of the load ends with this read, on the server's clock: the one
+    // its start was taken from (a workstation's clock may be hours off).
     if (!existe || caixa("PARALISACAO_ABERTA").toBool()) {
         db::Query q(e.conexao(), QStringLiteral(
-            "UPDATE /*PRG #7843*/ KORVA_PCP.PARALISACAO SET DATA_FINAL = :DATA_FINAL "
+            "UPDATE /*PRG #7843*/ KORVA_PCP.PARALISACAO SET DATA_FINAL = CAST(clock_timestamp() AS timestamp) "
             " WHERE SEQUENCIAL_ROMANEIO = :ROMANEIO AND DATA_FINAL IS NULL"));
-        q.bind(QStringLiteral("DATA_FINAL"), QDateTime::currentDateTime()).bind(QStringLiteral("ROMANEIO"), e.romaneio()).exec();
+        q.bind(QStringLiteral("ROMANEIO"), e.romaneio()).exec();
     }
     // 8. Laboratory analyses of an export order's destination.
     if (existe && !caixa("ID_TABELA_PCP").isNull()) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "db/Query.h"
+#include "labels/cliente/EtiquetaCliente.h"
 
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace korva::loadout {
@@ -48,6 +50,14 @@ public:
     // The production line chosen for scale mode (0 when none): its production warehouse takes
     // the links of boxes without a warehouse of their own.
     virtual double linhaProducao() const { return 0; }
+    // The customer label of a box as the screen holds it now: the order's customer, one label,
+    // the order, the production-date field, the product (the component's when the composition
+    // is shown), the tare and pieces fields. The caller adds the box.
+    virtual labels::DadosEtiquetaCliente dadosEtiquetaCliente() const { return {}; }
+    // The printing of that label with what the screen holds now (layout of the order, port,
+    // weight, the unique-label flag), to run later; empty when the screen prints none. The
+    // call throws what ImprimirEtiquetaCliente throws.
+    virtual std::function<void()> etiquetaCliente(const labels::DadosEtiquetaCliente &) { return {}; }
 };
 
 // The box read of the detail screen: the two entry paths (the code field and the serial reader
@@ -110,5 +120,9 @@ private:
 
 // The message of a function that comes with a later version of the screen: shown, nothing written.
 void FuncaoIndisponivel(const QString &funcao);
+
+// Prints a customer label prepared by TelaLeitura::etiquetaCliente: its failure is shown as
+// its text + CR + "Erro na impressão da Etiqueta Cliente." and nothing else is undone.
+void ImprimeEtiquetaCliente(const std::function<void()> &imprime);
 
 } // namespace korva::loadout

@@ -319,11 +319,40 @@ void RotinaLeitura::Impl::aposRegistro(bool aceita)
     const double pedido = db::nz(e.pedido(QStringLiteral("SEQUENCIAL_PEDIDO")));
     if (e.contexto().utilizaValidacaoCapacidadeCarga)
         tela.atualizaVeiculo();
-    // 41. (The weighing of a label-less box prints its own customer label.)
-    if (!semEtiqueta && tela.imprimeEtiquetaCliente())
-        FuncaoIndisponivel(QStringLiteral("impressão da etiqueta do cliente"));
+    // 41. The customer label takes the read's values before the grids move, and is printed
+    // after them: a printing error leaves the box read, its item closed and the totals shown.
+    // (The weighing of a label-less box prints its own customer label.)
+    std::function<void()> etiquetaCliente;
+    if (!semEtiqueta && tela.imprimeEtiquetaCliente()) {
+        labels::DadosEtiquetaCliente d = tela.dadosEtiquetaCliente();
+        d.numeroCaixa = numeroCaixa;
+        d.idLoteEntrada = caixaAchada ? qint64(db::nz(caixa("ID_LOTE_ENTRADA"))) : 0;
+        etiquetaCliente = tela.etiquetaCliente(d);
+    }
     tela.atualizaAposLeitura(pedido, itemLeitura);
     e.CodigoComposicao.clear();
+    if (!etiquetaCliente)
+        return;
+    if (e.conexao().inTransaction()) {
+        e.etiquetasClientePendentes.push_back(std::move(etiquetaCliente));
+        return;
+    }
+    ImprimeEtiquetaCliente(etiquetaCliente);
+}
+
+void ImprimeEtiquetaCliente(const std::function<void()> &imprime)
+{
+    try {
+        imprime();
+    } catch (const db::DbError &erro) {
+        if (erro.perdaConexao())
+            throw;
+        Operator::current().message(Operator::Icon::Critical, QString(),
+                                    labels::TextoErroEtiquetaCliente(labels::TextoDoErro(erro)));
+    } catch (const std::exception &erro) {
+        Operator::current().message(Operator::Icon::Critical, QString(),
+                                    labels::TextoErroEtiquetaCliente(labels::TextoDoErro(erro)));
+    }
 }
 
 } // namespace korva::loadout

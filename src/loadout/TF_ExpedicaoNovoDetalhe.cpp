@@ -1,8 +1,10 @@
 #include "TF_ExpedicaoNovoDetalhe.h"
 
 #include "ContextoMensagemTela.h"
+#include "EtiquetaClienteDetalhe.h"
 #include "EtiquetaDetalhe.h"
 #include "estorno/ModoEstorno.h"
+#include "paralisacao/TF_ExpedicaoParalisacao.h"
 #include "pesagem/ConfirmaPesagem.h"
 #include "pesagem/PainelPesagem.h"
 #include "pesagem/RotinaPainelPesagem.h"
@@ -186,6 +188,14 @@ public:
     {
         return t.cbImprimeEtiquetaCliente->isChecked() && !t.cbImprimeEtiquetaCliente->isHidden();
     }
+    labels::DadosEtiquetaCliente dadosEtiquetaCliente() const override { return DadosEtiquetaClienteDaTela(t); }
+    std::function<void()> etiquetaCliente(const labels::DadosEtiquetaCliente &dados) override
+    {
+        db::Connection &db = t.estado->conexao();
+        return [&db, contexto = ContextoEtiquetaClienteDaTela(t), dados] {
+            labels::ImprimirEtiquetaCliente(db, contexto, dados);
+        };
+    }
     double escolheSubstituto(double sequencialProdutoItem) override
     {
         forms::TF_PesquisaGlobal2 *pesquisa = forms::F_PesquisaGlobal2();
@@ -263,6 +273,8 @@ TF_ExpedicaoNovoDetalhe::TF_ExpedicaoNovoDetalhe(const loads::ContextoExpedicao 
     resize(1024, 700);
     montaTela();
     InstalaEtiquetas(*this);
+    InstalaEtiquetaCliente(*this);
+    paralisacao::InstalaParalisacao(*this);
     FormCreate();
     m_contextoMensagem = std::make_unique<ContextoMensagemTela>(*this);
     m_telaLeitura = std::make_unique<TelaDetalhe>(*this);
@@ -300,8 +312,10 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
     b_detalhe = addToolButton(QStringLiteral("b_detalhe"), QStringLiteral("&Detalhe"), QStringLiteral("Etiquetas do item"));
     B_UltimaEtiqueta = addToolButton(QStringLiteral("B_UltimaEtiqueta"), QStringLiteral("&Última Etiqueta"),
                                      QStringLiteral("Reimprime a última etiqueta"));
-    B_EtiquetaCliente = addToolButton(QStringLiteral("B_EtiquetaCliente"), QStringLiteral("Etiqueta &Cliente"),
-                                      QStringLiteral("Etiqueta do cliente"));
+    btnEtiquetaCliente = addToolButton(QStringLiteral("btnEtiquetaCliente"), QStringLiteral("E&tiqueta Cliente"),
+                                       QStringLiteral("Imprime etiquetas do cliente"));
+    B_Paralisacao = addToolButton(QStringLiteral("B_Paralisacao"), QStringLiteral("&Paralização"),
+                                  QStringLiteral("Registra uma paralisação do embarque"));
     B_VerEtiqueta = addToolButton(QStringLiteral("B_VerEtiqueta"), QStringLiteral("Ver Etiqueta"),
                                   QStringLiteral("Mostra a última etiqueta enviada à impressora"));
     B_VerEtiqueta->setEnabled(false);
@@ -402,7 +416,7 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
     cbLeituraDePallets = controle<QCheckBox>(QStringLiteral("cbLeituraDePallets"), Panel5);
     cbLeituraDePallets->setText(QStringLiteral("Leitura de Pallets"));
     cbImprimeEtiquetaCliente = controle<QCheckBox>(QStringLiteral("cbImprimeEtiquetaCliente"), Panel5);
-    cbImprimeEtiquetaCliente->setText(QStringLiteral("Imprime Etiqueta Cliente"));
+    cbImprimeEtiquetaCliente->setText(QStringLiteral("Imprime Etq. Cliente"));
     {
         QFont f = EditCodBarra->font();
         f.setPointSize(16);
@@ -729,7 +743,7 @@ void TF_ExpedicaoNovoDetalhe::FormShow()
         cbImprimeEtqAut->setChecked(false);
         cbPesaAutomatico->hide();
         const bool etiquetaCliente = !layoutParametro.isNull() ? imprimeCliente != QLatin1String("N") : clienteTemLayout;
-        B_EtiquetaCliente->setVisible(etiquetaCliente);
+        btnEtiquetaCliente->setVisible(etiquetaCliente);
         cbImprimeEtiquetaCliente->setVisible(etiquetaCliente);
         cbImprimeEtiquetaCliente->setChecked(!layoutParametro.isNull() ? imprimeCliente == QLatin1String("U") : clienteTemLayout);
         cbImprimeEtiquetaCliente->setEnabled(imprimeCliente == QLatin1String("U"));
@@ -742,7 +756,7 @@ void TF_ExpedicaoNovoDetalhe::FormShow()
         cbPesaAutomatico->show();
         cbLeituraDePallets->hide();
         cbImprimeEtiquetaCliente->hide();
-        B_EtiquetaCliente->hide();
+        btnEtiquetaCliente->hide();
         lblLinhaProducao->show();
         DBLookupLinhaProducao->show();
         if (e.Q_LinhaProducao.isEmpty())

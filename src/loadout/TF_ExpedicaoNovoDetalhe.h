@@ -163,7 +163,7 @@ public:
     QRadioButton *rbEmbarqueLeitor, *rbEmbarqueBalanca;
     QComboBox *DBLookupLinhaProducao, *cmbBalanca;
     QToolButton *B_Confirma, *B_Encerra, *B_Manual, *b_detalhe, *B_UltimaEtiqueta, *b_liberar_faturamento,
-        *B_EtiquetaCliente, *B_VerEtiqueta;
+        *btnEtiquetaCliente, *B_VerEtiqueta, *B_Paralisacao;
     QTimer *tmRfid;
     // The green "Etiqueta Expedida" banner and its timer; the box counter.
     QLabel *pnlEtiquetaExpedida, *lblContador, *txtContador;

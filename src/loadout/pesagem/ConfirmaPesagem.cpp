@@ -634,6 +634,7 @@ void ConfirmaPesagem::enviaEtiquetas(bool gravou)
     if (gravou)
         for (const labels::EtiquetaPendente &etiqueta : etiquetas)
             labels::EnviarEtiquetaPendente(e.conexao(), etiqueta);
+    e.ImprimeEtiquetasClientePendentes(gravou);
 }
 
 bool ConfirmaPesagem::registraCaixa(const TProdutoGancheira &entrada, const Almoxarifado &almox, double pesoBruto,
@@ -653,8 +654,17 @@ bool ConfirmaPesagem::registraCaixa(const TProdutoGancheira &entrada, const Almo
         caixa.pesoLiquido = entrada.pesoTexto.toDouble();
         caixa.pesoBruto = pesoBruto;
         registrou = leitura.RegistraCaixaSemEtiqueta(caixa);
-        if (registrou && telaLeitura.imprimeEtiquetaCliente())
-            indisponivel(QStringLiteral("impressão da etiqueta do cliente"));
+        // 15.6. Its customer label goes out once the weighing committed.
+        if (registrou && telaLeitura.imprimeEtiquetaCliente()) {
+            labels::DadosEtiquetaCliente d = telaLeitura.dadosEtiquetaCliente();
+            d.codigoProduto = QString::number(qlonglong(db::nz(e.item(QStringLiteral("CODIGO_PRODUTO")))));
+            d.dataProducao = QDateTime(c.dataProducao(), QTime(0, 0));
+            d.numeroCaixa = entrada.numeroEtiqueta;
+            d.idLoteEntrada = qint64(idLoteEntrada);
+            d.quantidadePecas = c.pecas();
+            if (auto imprime = telaLeitura.etiquetaCliente(d))
+                e.etiquetasClientePendentes.push_back(std::move(imprime));
+        }
     } else {
         registrou = GerarEtiquetaPesagem(entrada.numeroEtiqueta, entrada.pesoTexto.toDouble(), pesoBruto);
     }

@@ -43,7 +43,7 @@ void TF_ExpedicaoNovoDetalhe::rbEmbarqueBalancaClick()
         B_UltimaEtiqueta->setEnabled(true);
         cbLeituraDePallets->hide();
         cbImprimeEtiquetaCliente->hide();
-        B_EtiquetaCliente->hide();
+        btnEtiquetaCliente->hide();
         cbImprimeEtqAut->show();
         cbPesaAutomatico->show();
         lblLinhaProducao->show();
