@@ -5,7 +5,11 @@
 #include "TF_ExpedicaoNovoDetalhe.h"
 #include "forms/Guard.h"
 #include "forms/Operator.h"
+#include "db/Query.h"
+#include "host/U_KORVA.h"
+#include "labels/EtiquetaSql.h"
 #include "labels/cliente/TF_ExpedicaoNovoImprimeEtiquetaCliente.h"
+#include "labels/grf/TF_ImpressaoEtiquetaInternaGRF.h"
 #include "pesagem/PainelPesagem.h"
 
 #include <QAction>
@@ -34,6 +38,32 @@ QString produtoDaTela(TF_ExpedicaoNovoDetalhe &tela)
         return codigo(e.Q_Composicao.value(linha, QStringLiteral("CODIGO_PRODUTO")));
     }
     return codigo(e.item(QStringLiteral("CODIGO_PRODUTO")));
+}
+
+// B_CarregarGRF: the layouts in use (key 99 of the selection table: the material layouts of the
+// items from the current one on, the customer's and the company's customer layouts), then the
+// stored-graphics dialog, which pre-ticks the packages they need.
+void carregaGrf(TF_ExpedicaoNovoDetalhe &tela)
+{
+    EstadoDetalhe &e = tela.state();
+    host::LimpaClausulaIn(99);
+    db::Query layout(e.conexao(), QString::fromUtf8(labels::sql::Q_Layout));
+    for (int r = std::max(0, e.linhaItem); r < e.Q_Itens.rowCount(); ++r) {
+        layout.close();
+        layout.bind(QStringLiteral("CODIGO_PRODUTO"), db::nz(e.Q_Itens.value(r, QStringLiteral("CODIGO_PRODUTO")))).open();
+        if (!layout.isEmpty() && !layout.value(QStringLiteral("ID_LAYOUT_EXP")).isNull())
+            host::InsereClausulaIn(99, layout.value(QStringLiteral("ID_LAYOUT_EXP")));
+    }
+    const QVariant doCliente = e.pedido(QStringLiteral("LAYOUT_ETQ_CLIENTE_EXPEDICAO"));
+    if (!doCliente.isNull())
+        host::InsereClausulaIn(99, doCliente);
+    const QVariant doParametro = EstadoDetalhe::campo(e.Q_Parametro_Venda, QStringLiteral("LAYOUT_ETQ_CLIENTE_EXPEDICAO"));
+    if (!doParametro.isNull())
+        host::InsereClausulaIn(99, doParametro);
+    labels::grf::TF_ImpressaoEtiquetaInternaGRF dlg(&tela);
+    forms::Operator::current().execModal(&dlg);
+    if (dlg.isVisible())
+        dlg.close();
 }
 
 } // namespace
@@ -87,7 +117,7 @@ void btnEtiquetaClienteClick(TF_ExpedicaoNovoDetalhe &tela)
         [&tela](const labels::DadosEtiquetaCliente &d) {
             labels::ImprimirEtiquetaCliente(tela.state().conexao(), ContextoEtiquetaClienteDaTela(tela), d);
         },
-        [] { FuncaoIndisponivel(QStringLiteral("carga das imagens GRF na impressora")); }, &tela);
+        [&tela] { carregaGrf(tela); }, &tela);
     forms::Operator::current().execModal(&dlg);
     if (dlg.isVisible())
         dlg.close();

@@ -359,6 +359,25 @@ TEST_F(EtiquetaClienteTest, DialogAsksForAShippedBoxWhenTheLayoutWantsItsNumber)
         if (c.numero == alheia)
             EXPECT_EQ(campoDepois, QString());   // cleared for the next try
     }
+    // "&Carregar GRF": the layouts in use go to key 99, then the stored-graphics dialog opens.
+    QString aberta, chave99;
+    op.onModal([&](QWidget *janela) {
+        auto *dlg = qobject_cast<labels::TF_ExpedicaoNovoImprimeEtiquetaCliente *>(janela);
+        op.onModal([&](QWidget *grf) {
+            aberta = grf->metaObject()->className();
+            chave99 = sql(QStringLiteral("SELECT string_agg(CAST(CAST(NUMERO AS bigint) AS text), ',' ORDER BY NUMERO) "
+                                         "FROM KORVA.CLAUSULA_IN WHERE CHAVE = 99")).toString();
+            grf->close();
+            return 0;
+        });
+        dlg->B_CarregarGRF->click();
+        dlg->close();
+        return 0;
+    });
+    tela->btnEtiquetaCliente->click();
+    EXPECT_EQ(aberta, QStringLiteral("korva::labels::grf::TF_ImpressaoEtiquetaInternaGRF"));
+    EXPECT_EQ(chave99, QString::number(qlonglong(comNumero)));
+
     // A layout without the box number: no field, no box, no tare.
     layoutDoCliente(semNumero);
     tela = abreTelaCom(impressora.endereco());
