@@ -12,6 +12,9 @@
 namespace korva::loadout {
 
 class EstadoDetalhe;
+namespace carcaca {
+class RotinaCarcaca;
+}
 
 // What the box read needs of the screen around it: the mode, a few fields, and the effects of
 // a read on the widgets (clearing and refocusing the code field, the counter, the banner, the
@@ -24,6 +27,7 @@ public:
     virtual void defineLeituraPallets(bool ligada) = 0;
     virtual void limpaCodigo() = 0;                   // clears and refocuses the code field
     virtual void limpaCarcaca() = 0;                  // clears the carcass field
+    virtual void defineCarcaca(const QString &) {}    // a code waiting in the carcass field for its weighing
     virtual void desligaArquivoBalanca() = 0;         // the scale-file switch "Liga" off, when in use
     virtual void mostraContador(int contador) = 0;    // "000000"
     virtual void etiquetaExpedida() = 0;              // the green banner and its 3-second timer
@@ -109,7 +113,11 @@ public:
     // The id of the link the last registration wrote (0 when none).
     double idLinkGravado() const;
 
+    // The carcass routines the code field hands quarter codes to.
+    void defineCarcaca(carcaca::RotinaCarcaca *carcaca) { m_carcaca = carcaca; }
+
 private:
+    carcaca::RotinaCarcaca *m_carcaca = nullptr;
     void entrada(const QString &texto, bool serial);
     void despacha(const QString &texto, bool serial);
     std::unique_ptr<db::Query> LocalizaCodigoBarrasDe(const QString &numero);

@@ -1,6 +1,7 @@
 // The box read's entry paths: the code field and the serial reader, the dispatch by kind of code.
 
 #include "RotinaLeituraImpl.h"
+#include "carcaca/RotinaCarcaca.h"
 
 namespace korva::loadout {
 
@@ -251,8 +252,16 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
     // 9, 10. The read.
     if (e.contexto().versaoControleEstoque == 2) {
         if (familia == FamiliaCodigo::Quarto && db::nz(EstadoDetalhe::campo(e.Q_Parametros, QStringLiteral("UTILIZA_QUARTEIO_EXPEDICAO"))) == 1) {
-            FuncaoIndisponivel(QStringLiteral("leitura de quartos de carcaça"));
+            // A quarter to quarter at shipping: its item and product are made current and the
+            // code waits in the carcass field for the weighing that quarters it.
+            const QString quarto = codigo;
+            double produto = 0;
+            const bool pronto = m_carcaca && m_carcaca->PreparaQuarteioExpedicao(quarto, QStringLiteral("0"), &produto);
             tela.limpaCodigo();
+            if (pronto) {
+                e.CodBarra = quarto;
+                tela.defineCarcaca(quarto);
+            }
             return;
         }
         ProcessaLeituraCaixa();

@@ -1,4 +1,5 @@
 #include "TF_ExpedicaoNovoDetalhe.h"
+#include "CarcacaTela.h"
 
 #include "ContextoMensagemTela.h"
 #include "EtiquetaClienteDetalhe.h"
@@ -121,6 +122,7 @@ public:
             t.EditCodBarra->setFocus();
     }
     void limpaCarcaca() override { t.Edit_Carcaca->clear(); }
+    void defineCarcaca(const QString &codigo) override { t.Edit_Carcaca->setText(codigo); }
     void desligaArquivoBalanca() override
     {
         if (t.b_Liga->isHidden())
@@ -284,6 +286,7 @@ TF_ExpedicaoNovoDetalhe::TF_ExpedicaoNovoDetalhe(const loads::ContextoExpedicao 
     confirmacao = std::make_unique<pesagem::ConfirmaPesagem>(*estado, *leitura, *m_telaLeitura, *m_telaConfirmacao,
                                                              *rotinaPesagem, *painelPesagem, *m_fontePesagem);
     estorno::InstalaEstorno(*this);
+    InstalaCarcaca(*this);
 }
 
 void TF_ExpedicaoNovoDetalhe::defineFontePesagem(pesagem::FontePesagem *fonte)

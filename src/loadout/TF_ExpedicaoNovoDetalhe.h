@@ -225,6 +225,7 @@ protected:
     friend class TelaConfirmacaoDetalhe;
     friend class estorno::ModoEstorno;
     friend class estorno::TelaEstornoDetalhe;
+    friend class CarcacaTela;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;

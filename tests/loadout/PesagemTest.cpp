@@ -223,8 +223,8 @@ TEST_F(PesagemTest, VersionTwoAsksForTheCodeFirst)
     nadaGravado("versao 2");
 }
 
-// With traceability labels the weighing needs the carcass label; the carcass reads are a later
-// version's: said so, and nothing written.
+// With traceability labels the weighing needs the carcass label; a label that names no weighed
+// carcass is refused by the carcass read, and nothing is written.
 TEST_F(PesagemTest, TraceabilityWeighingNeedsTheCarcassLabel)
 {
     planta.sql(QStringLiteral("UPDATE KORVA_VEN.PARAMETROS SET UTILIZA_ETIQUETA_RAST = 1 WHERE CODIGO_EMPRESA = $1"), {empresa});
@@ -235,14 +235,17 @@ TEST_F(PesagemTest, TraceabilityWeighingNeedsTheCarcassLabel)
     ASSERT_FALSE(mensagens(op).empty());
     EXPECT_EQ(mensagens(op).back().text, QStringLiteral("Informe o Código de Barras!"));
     EXPECT_EQ(mensagens(op).back().size, 28);
+    // the refusal left "Manual <F10>" checked: the short code is padded to 16 characters
+    ASSERT_TRUE(tela->cbManual->isChecked());
     tela->Edit_Carcaca->setText(QStringLiteral("R0000123"));
     EXPECT_FALSE(confirma(*tela, 21));
-    EXPECT_TRUE(mensagens(op).back().text.startsWith(QStringLiteral("Função ainda não disponível")));
+    EXPECT_EQ(mensagens(op).back().text, QStringLiteral("Não foi encontrada a pesagem da carcaça para essa etiqueta lida !"));
+    EXPECT_EQ(mensagens(op).back().size, 18);
     nadaGravado("rastreabilidade");
 }
 
-// The weighings this version does not make (quartering at the dock, carcass reads, composition
-// products, the animal's traceability labels, hook racks and multiple labels) each say so when
+// The weighings this version does not make (composition products, the animal's traceability
+// labels, hook racks and multiple labels) each say so when
 // reached, and leave nothing written and no transaction open.
 TEST_F(PesagemTest, WeighingsNotInThisVersionWriteNothing)
 {
@@ -261,20 +264,6 @@ TEST_F(PesagemTest, WeighingsNotInThisVersionWriteNothing)
     const auto nenhum = [](int) {};
     const auto pecas = [](loadout::TF_ExpedicaoNovoDetalhe &t) { t.NumEdit4->setText(QStringLiteral("2")); };
     const Caso casos[] = {
-        {"quarteio na expedição", false,
-         [this](int v) {
-             planta.sql(QStringLiteral("UPDATE KORVA_PCP.PARAMETROS SET UTILIZA_QUARTEIO_EXPEDICAO = $1 WHERE CODIGO_EMPRESA = $2"),
-                        {v, empresa});
-         },
-         [](loadout::TF_ExpedicaoNovoDetalhe &t) {
-             // quartering at the dock is a setting of workstations with a scale
-             t.state().possuiBalanca = true;
-             t.state().AbreParametros();
-             t.state().CodBarra = QStringLiteral("R000000012345A");
-         }},
-        {"data de abate da carcaça", true, nenhum,
-         [](loadout::TF_ExpedicaoNovoDetalhe &t) { t.Edit_Carcaca->setText(QStringLiteral("R0000123")); }},
-        {"leitura de carcaças", true, nenhum, pecas},
         {"pesagem de produtos de composição", true, nenhum,
          [pecas](loadout::TF_ExpedicaoNovoDetalhe &t) {
              pecas(t);

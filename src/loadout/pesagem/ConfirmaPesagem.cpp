@@ -5,6 +5,7 @@
 
 #include "loadout/EstadoDetalhe.h"
 #include "loadout/RotinaLeitura.h"
+#include "loadout/carcaca/RotinaCarcaca.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Transaction.h"
@@ -325,11 +326,22 @@ bool ConfirmaPesagem::confirma()
                                                 : unidades(bruto) - unidades(e.valorTara);
     const QString liquido = textoUnidades(liquidoU);
     // 4. A code with the weighing: its box.
-    const QString codigo = e.CodBarra.trimmed();
+    QString codigo = e.CodBarra.trimmed();
+    m_caixaQuarteio.clear();
     if (!codigo.isEmpty()) {
-        if (codigo.startsWith(QLatin1Char('R'))
-            && db::nz(EstadoDetalhe::campo(e.Q_Parametros, QStringLiteral("UTILIZA_QUARTEIO_EXPEDICAO"))) == 1)
-            indisponivel(QStringLiteral("quarteio na expedição"));
+        if (codigo.startsWith(QLatin1Char('R')) && m_carcaca
+            && db::nz(EstadoDetalhe::campo(e.Q_Parametros, QStringLiteral("UTILIZA_QUARTEIO_EXPEDICAO"))) == 1) {
+            // A quarter never quartered is quartered here, in the weighing's transaction: it is
+            // kept only when the weighing links its box.
+            if (!m_transacao)
+                m_transacao = std::make_unique<db::Transaction>(e.conexao());
+            const carcaca::RotinaCarcaca::Quarteio r = m_carcaca->GerarQuarteioExpedicao(codigo, liquido);
+            if (r == carcaca::RotinaCarcaca::Quarteio::Recusado)
+                recusa(QString(), 0);
+            e.CodBarra = codigo;
+            if (r == carcaca::RotinaCarcaca::Quarteio::Gerado)
+                m_caixaQuarteio = codigo;
+        }
         if (!codigo.startsWith(QLatin1Char('G'))) {
             const std::unique_ptr<db::Query> caixa = leitura.LocalizaCodigoBarras();
             if (caixa->isEmpty())
@@ -353,8 +365,8 @@ bool ConfirmaPesagem::confirma()
     if (db::nz(e.pedido(QStringLiteral("FECHADO"))) == 0)
         recusa(QStringLiteral("Atenção o pedido não esta fechado, varifique o Cadastro do Pedido!"), 14);
     // 7. The production date.
-    if (e.gravarDataabateLoteEntrada && tela.rastreabilidadeVisivel() && !tela.carcaca().trimmed().isEmpty())
-        indisponivel(QStringLiteral("data de abate da carcaça"));
+    if (e.gravarDataabateLoteEntrada && tela.rastreabilidadeVisivel() && m_carcaca)
+        m_carcaca->CarregaDataAbate(tela.carcaca().trimmed().isEmpty() ? e.CodBarra : tela.carcaca());
     if (c.dataProducaoVisivel() && !c.dataProducao().isValid()) {
         c.focaDataProducao();
         recusa(QStringLiteral("Informe a Data de Produção !"), 28);
@@ -388,7 +400,7 @@ bool ConfirmaPesagem::confirma()
     // 10.
     etiqueta_lida = true;
     e.gerou_quarteio = false;
-    if (!tela.carcaca().trimmed().isEmpty())
+    if (!tela.carcaca().trimmed().isEmpty() && m_caixaQuarteio.isEmpty())
         e.CodBarra = tela.carcaca().trimmed().toUpper();
     // 11.
     const bool rastreio = (!e.Estorno && telaLeitura.modoBalanca()
@@ -413,9 +425,27 @@ void ConfirmaPesagem::producaoRastreabilidade(double liquido, double bruto)
     const bool exigeTodas = ExigeTodasEtiquetas();
     const bool multipla = e.pesandoGancheira || e.multiplas_etiquetas || e.vLendoPalletTendal;
     // 13. The carcass read.
-    if (!e.LeuProdutoCompostoBalanca && !exigeTodas && !multipla
-        && !(e.utiliza_quebra_frio == 1 && !e.CodBarra.startsWith(QLatin1Char('R'))) && e.contexto().versaoControleEstoque == 1)
-        indisponivel(QStringLiteral("leitura de carcaças"));
+    if (!m_caixaQuarteio.isEmpty()) {
+        // The quartering made at shipping gave the box this weighing ships.
+        numero_caixa_rastreabilidade = m_caixaQuarteio;
+    } else if (!e.LeuProdutoCompostoBalanca && !exigeTodas && !multipla
+               && !(e.utiliza_quebra_frio == 1 && !e.CodBarra.startsWith(QLatin1Char('R')))
+               && e.contexto().versaoControleEstoque == 1 && m_carcaca) {
+        numero_caixa_rastreabilidade.clear();
+        m_carcaca->numero_caixa_rastreabilidade.clear();
+        if (!m_carcaca->LeituraCarcaca()) {
+            // The read showed its refusal: nothing of the weighing is kept.
+            etiqueta_lida = false;
+            e.CodBarra.clear();
+            terminaTransacao();
+            throw Recusa{};
+        }
+        numero_caixa_rastreabilidade = m_carcaca->numero_caixa_rastreabilidade;
+        if (!m_carcaca->tipo_movimento_entrada.isEmpty())
+            tipo_movimento_entrada = m_carcaca->tipo_movimento_entrada;
+        if (!m_carcaca->tipo_movimento_saida.isEmpty())
+            tipo_movimento_saida = m_carcaca->tipo_movimento_saida;
+    }
     // 14.
     if (etiqueta_lida || e.LeuProdutoCompostoBalanca || exigeTodas) {
         const bool comEtiqueta =
@@ -440,7 +470,8 @@ void ConfirmaPesagem::producaoRastreabilidade(double liquido, double bruto)
             ListaEtiquetaRastreabilidade.push_back(entrada);
             if (exigeTodas)
                 indisponivel(QStringLiteral("leitura das etiquetas de rastreabilidade do animal"));
-            m_transacao = std::make_unique<db::Transaction>(e.conexao());
+            if (!m_transacao)
+                m_transacao = std::make_unique<db::Transaction>(e.conexao());
             const Almoxarifado almox = almoxarifadoLinha(false);
             if (!painel.validaTaraProduto(c.tara()))
                 recusa(QString(), 0);
@@ -474,6 +505,9 @@ void ConfirmaPesagem::producaoRastreabilidade(double liquido, double bruto)
         // 16. Hook racks, multiple labels, pallets and plain tendal boxes.
         if (multipla)
             indisponivel(QStringLiteral("pesagem de gancheiras, pallets e múltiplas etiquetas"));
+        // A quarter's stock box (or the box its quartering at shipping made) is the one shipped.
+        if (!numero_caixa_rastreabilidade.isEmpty())
+            e.CodBarra = numero_caixa_rastreabilidade;
         const std::unique_ptr<db::Query> caixa = leitura.LocalizaCodigoBarras();
         if (!caixa->isEmpty() && db::nz(caixa->value(QStringLiteral("ID_GANCHEIRA"))) != 0)
             recusa(QStringLiteral("Atenção! Esta etiqueta pertence a uma gancheira, desmonte a mesma ou informe a etiqueta da "
@@ -481,7 +515,8 @@ void ConfirmaPesagem::producaoRastreabilidade(double liquido, double bruto)
                    10);
         e.gerou_quarteio = true;
         numero_caixa_rastreabilidade = e.CodBarra;
-        m_transacao = std::make_unique<db::Transaction>(e.conexao());
+        if (!m_transacao)
+            m_transacao = std::make_unique<db::Transaction>(e.conexao());
         e.v_expediu_quarteio = false;
         GerarEtiquetaPesagem(numero_caixa_rastreabilidade, liquido, bruto);
         if (e.v_expediu_quarteio && m_transacao) {
@@ -532,7 +567,8 @@ void ConfirmaPesagem::producaoSimples(double liquido, double bruto)
     entrada.pesoTexto = textoPeso(liquido);
     entrada.pesoLiquido = liquido;
     ListaEtiquetaRastreabilidade.push_back(entrada);
-    m_transacao = std::make_unique<db::Transaction>(e.conexao());
+    if (!m_transacao)
+        m_transacao = std::make_unique<db::Transaction>(e.conexao());
     e.v_expediu_quarteio = false;
     const double id = gravaCaixa(entrada, almox, false, idioma);
     e.gerou_quarteio = true;
@@ -596,7 +632,8 @@ double ConfirmaPesagem::gravaCaixa(const TProdutoGancheira &entrada, const Almox
     p[QStringLiteral("id_carcaca_pesagem")] = nuloSeZero(e.id_carcaca_pesagem);
     p[QStringLiteral("id_registro_abate")] = nuloSeZero(e.id_registro_abate);
     p[QStringLiteral("banda")] = nuloSeZero(e.banda);
-    p[QStringLiteral("historico_estoque")] = QJsonValue();
+    p[QStringLiteral("historico_estoque")] =
+        m_carcaca && !m_carcaca->historico_estoque.isEmpty() ? QJsonValue(m_carcaca->historico_estoque) : QJsonValue();
     p[QStringLiteral("produto_composto")] = 0;
     p[QStringLiteral("id_parametro_lote")] = lote.isEmpty() ? QJsonValue() : QJsonValue(lote.number(QStringLiteral("ID_PARAMETRO_LOTE")));
     p[QStringLiteral("numero_lote")] = QString::number(c.lote(), 'f', 0);

@@ -19,6 +19,9 @@ namespace korva::loadout {
 class EstadoDetalhe;
 class RotinaLeitura;
 class TelaLeitura;
+namespace carcaca {
+class RotinaCarcaca;
+}
 }
 
 namespace korva::loadout::pesagem {
@@ -84,6 +87,8 @@ public:
     bool emAndamento() const { return m_emAndamento; }
     // The scale's weights from now on (the screen wires the scale in; not during a confirmation).
     void defineFonte(FontePesagem &fonte) { m_fonte = &fonte; }
+    // The carcass read and the quartering at shipping of a weighing.
+    void defineCarcaca(carcaca::RotinaCarcaca *carcaca) { m_carcaca = carcaca; }
 
     void B_EncerraClick();
     void b_liberar_faturamentoClick();
@@ -134,6 +139,8 @@ private:
     RotinaPainelPesagem &painel;
     CamposPesagem &c;
     FontePesagem *m_fonte;
+    carcaca::RotinaCarcaca *m_carcaca = nullptr;
+    QString m_caixaQuarteio;   // the box a quartering at shipping made for this weighing
     FontePesagem &fonte() const { return *m_fonte; }
     std::unique_ptr<db::Transaction> m_transacao;
     bool m_emAndamento = false;

@@ -6,6 +6,9 @@
 #include "PainelPesagem.h"
 #include "RotinaPainelPesagem.h"
 
+#include "loadout/CarcacaTela.h"
+#include "loadout/carcaca/RotinaCarcaca.h"
+
 #include "devices/ComboBalanca.h"
 #include "forms/Operator.h"
 
@@ -115,9 +118,7 @@ bool TF_ExpedicaoNovoDetalhe::B_ConfirmaClick()
     if (foco == EditCodBarra && !EditCodBarra->text().trimmed().isEmpty()) {
         EditCodBarraExit();
     } else if (foco == Edit_Carcaca && !Edit_Carcaca->text().trimmed().isEmpty()) {
-        // The carcass read is not in this version: nothing is weighed on a carcass label.
-        FuncaoIndisponivel(QStringLiteral("leitura de carcaças"));
-        return false;
+        RotinaCarcacaDe(*this).Edit_CarcacaExit();
     }
     // While it runs no frame re-arms the scale or asks for another confirmation.
     ConfirmacaoEmCurso emCurso(*leituraBalanca);
