@@ -49,7 +49,7 @@ protected:
     {
         const int f = planta.proximo();
         planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.FAMILIA (ID_FAMILIA, DESCRICAO, REFERENCIA_RASTREABILIDADE) "
-                                  "VALUES ($1, 'F' || $2, $2)"), {f, peca});
+                                  "VALUES ($1, 'F' || $2::text, $2::smallint)"), {f, peca});
         return f;
     }
 
@@ -101,6 +101,13 @@ protected:
     double tabelaQuarteio()
     {
         planta.sql(QStringLiteral("UPDATE KORVA_PCP.PARAMETROS SET UTILIZA_QUARTEIO_EXPEDICAO = 1 WHERE CODIGO_EMPRESA = $1"), {empresa});
+        // the quarter's box is numbered with its label: a layout of 16 characters reads it
+        const int layout = planta.proximo();
+        planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PARAMETRO_CODIGO_BARRAS (ID_PARAMETRO_CODIGO_BARRAS, CAMPO_CHAVE, DESCRICAO) "
+                                  "VALUES ($1, 16, 'Quarto')"), {layout});
+        planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.ITEM_PARAMETRO_CODIGO_BARRAS (ID_ITEM_PARAMETRO_CODIGO_BARRAS, "
+                                  "ID_PARAMETRO_CODIGO_BARRAS, COLUNA_RELACIONADA, POSICAO, QTD_DIGITOS) "
+                                  "VALUES ($1, $2, 'NUMERO_CAIXA', 1, 16)"), {planta.proximo(), layout});
         const double tabela = planta.proximo();
         planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.TABELA_PCP (ID_TABELA_PCP, DESCRICAO, ORIGEM, ID_LINHA_PRODUCAO) "
                                   "VALUES ($1, 'OP tendal', 'T', $2)"), {tabela, linha});
@@ -119,7 +126,7 @@ protected:
         return tela;
     }
     // A weighing of a quarter code as the carcass field hands it over.
-    bool pesaQuarto(loadout::TF_ExpedicaoNovoDetalhe &tela, const QString &quarto, double bruto = 101)
+    bool pesaQuarto(loadout::TF_ExpedicaoNovoDetalhe &tela, const QString &quarto, double bruto = 21)
     {
         tela.Edit_Carcaca->setText(quarto);
         tela.state().CodBarra = quarto;
@@ -227,6 +234,7 @@ TEST_F(CarcacaTest, CarcassReadChecksTheLabelInOrder)
     }
     // the missing weighing is noted in the stock history
     tela->Edit_Carcaca->setText(codigo(semPesagem, u'A', 1));
+    tela->state().CodBarra = codigo(semPesagem, u'A', 1);
     EXPECT_FALSE(rotina(*tela).LeituraCarcaca());
     EXPECT_EQ(rotina(*tela).historico_estoque, QStringLiteral("( X )"));
     // the movement types and the line's address, in that order
@@ -266,19 +274,19 @@ TEST_F(CarcacaTest, WeighingShipsTheQuarterOfTheLabel)
     auto tela = abreBalanca();
     const double livre = registro();
     tela->Edit_Carcaca->setText(codigo(livre, u'A', 1));
-    ASSERT_TRUE(confirma(*tela, 51)) << (mensagens(op).empty() ? "" : mensagens(op).back().text.toStdString());
+    ASSERT_TRUE(confirma(*tela, 21)) << (mensagens(op).empty() ? "" : mensagens(op).back().text.toStdString());
     const QString q = planta.sql(QStringLiteral(
         "SELECT q.ORIGEM || '|' || q.BANDA || '|' || q.TIPO_PECA || '|' || (q.ID_CARCACA_PESAGEM IS NOT NULL) || '|' || "
         "       le.TIPO_MOVIMENTO || '|' || le.EXPEDIDO || '|' || le.PESO "
         "  FROM KORVA_PCP.QUARTEIO q JOIN KORVA_PCP.LOTE_ENTRADA le ON le.ID_LOTE_ENTRADA = q.ID_LOTE_ENTRADA "
         " WHERE q.ID_REGISTRO_ABATE = $1"), {livre}).toString();
-    EXPECT_EQ(q, QStringLiteral("E|1|1|true|QEN|1|50.0000"));
+    EXPECT_EQ(q, QStringLiteral("E|1|1|true|QEN|1|20.0000"));
     // a quarter whose box is stock: no new box, that box linked with the weighing
     const double estoque = registro();
     const QString caixaEstoque = quarteio(estoque, 2, 1, QStringLiteral("A"), true);
     const int produzidas = caixasProduzidas();
     tela->Edit_Carcaca->setText(codigo(estoque, u'B', 1));
-    ASSERT_TRUE(confirma(*tela, 41)) << (mensagens(op).empty() ? "" : mensagens(op).back().text.toStdString());
+    ASSERT_TRUE(confirma(*tela, 20.5)) << (mensagens(op).empty() ? "" : mensagens(op).back().text.toStdString());
     EXPECT_EQ(caixasProduzidas(), produzidas);
     EXPECT_EQ(links(caixaEstoque), 1);
     EXPECT_EQ(quarteiosDe(estoque), 1);
@@ -286,7 +294,7 @@ TEST_F(CarcacaTest, WeighingShipsTheQuarterOfTheLabel)
     const double outro = registro();
     const QString caixaOutra = quarteio(outro, 1, 2, QStringLiteral("A"), true);
     tela->Edit_Carcaca->setText(codigo(outro, u'A', 2));
-    EXPECT_FALSE(confirma(*tela, 41));
+    EXPECT_FALSE(confirma(*tela, 20.5));
     EXPECT_EQ(mensagens(op).back().text, QStringLiteral("Produto não pertence a família do PA!. Verifique no Parâmetros de Rendimento!!"));
     EXPECT_EQ(links(caixaOutra), 0);
     EXPECT_TRUE(planta.sql(QStringLiteral("SELECT PESO_EXPEDIDO FROM KORVA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = $1"), {caixaOutra}).isNull());
@@ -453,7 +461,7 @@ TEST_F(CarcacaTest, QuarteringAtShippingBelongsToTheWeighing)
         "       q.USUARIO_CRIACAO || '|' || coalesce(q.HISTORICO_ESTOQUE, '-') || '|' || coalesce(q.ID_LOTE_ENTRADA_SAIDA::text, '-') "
         "  FROM KORVA_PCP.QUARTEIO q JOIN KORVA_PEC.REGISTRO_ABATE ra ON ra.ID_REGISTRO_ABATE = q.ID_REGISTRO_ABATE "
         " WHERE q.ID_REGISTRO_ABATE = $1"), {r1}).toString();
-    EXPECT_EQ(linhaQ, QStringLiteral("E|Q|1|1|100.0000|0.000|%1|%2|%3|%4|%5|true|%6|-|-")
+    EXPECT_EQ(linhaQ, QStringLiteral("E|Q|1|1|20.0000|0.000|%1|%2|%3|%4|%5|true|%6|-|-")
                           .arg(produto).arg(almox).arg(endereco).arg(linha).arg(tabela).arg(usuario));
     const QString caixaQ = planta.sql(QStringLiteral(
         "SELECT le.NUMERO_CAIXA || '|' || le.PESO || '|' || le.TIPO_MOVIMENTO || '|' || le.ESPECIE_MOVIMENTO || '|' || "
@@ -464,7 +472,7 @@ TEST_F(CarcacaTest, QuarteringAtShippingBelongsToTheWeighing)
         "  JOIN KORVA_PEC.REGISTRO_ABATE ra ON ra.ID_REGISTRO_ABATE = q.ID_REGISTRO_ABATE "
         "  JOIN KORVA_VEN.ITEM_PEDIDO_LOTE l ON l.ID_ITEM_PEDIDO_LOTE = le.ID_ITEM_PEDIDO_LOTE "
         " WHERE q.ID_REGISTRO_ABATE = $1"), {r1}).toString();
-    EXPECT_EQ(caixaQ, QStringLiteral("%1|100.0000|QEN|PRD|true|true|1.000|1|0|1|%2|1|%3").arg(c1).arg(tabela).arg(item));
+    EXPECT_EQ(caixaQ, QStringLiteral("%1|20.0000|QEN|PRD|true|true|1.000|1|0|1|%2|1|%3").arg(c1).arg(tabela).arg(item));
     // a second weighing of the same quarter makes nothing
     const int quarteios = quarteiosDe(r1), links1 = linksDoPedido();
     EXPECT_FALSE(pesaQuarto(*tela, c1));
@@ -497,7 +505,8 @@ TEST_F(CarcacaTest, QuarteringAtShippingBelongsToTheWeighing)
     planta.sql(QStringLiteral("ALTER TABLE KORVA_PCP.QUARTEIO DROP CONSTRAINT QUARTEIO_TESTE_CK"));
     const auto msgs = mensagens(op);
     ASSERT_FALSE(msgs.empty());
-    EXPECT_EQ(msgs.back().text, QStringLiteral("Falha ao Gerar o Quarteio para o código Rastreabilidade (%1)!").arg(codigo(r3, u'A', 1)));
+    // (pattern 'N' still in force: the message names the code as it would have been stored)
+    EXPECT_EQ(msgs.back().text, QStringLiteral("Falha ao Gerar o Quarteio para o código Rastreabilidade (%1)!").arg(codigo(r3, u'1', 1)));
     EXPECT_EQ(msgs.back().size, 16);
     ASSERT_EQ(int(op.callsOf(ScriptedOperator::Kind::Message).size()), erros + 1);
     EXPECT_TRUE(op.callsOf(ScriptedOperator::Kind::Message).back().text.contains(QStringLiteral("quarteio_teste_ck")));
