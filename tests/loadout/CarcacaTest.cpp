@@ -570,6 +570,40 @@ TEST_F(CarcacaTest, QuarteringRowsForLabelLessProductAndServiceSlaughter)
     EXPECT_FALSE(host::Database1().inTransaction());
 }
 
+// With stock-control version 2 a quarter code read in the code field waits in the carcass field
+// for the weighing that quarters it (its item made current); without the tendal weighing switched
+// on the plant's message says so and the code is dropped.
+TEST_F(CarcacaTest, VersionTwoQuarterCodeWaitsForItsWeighing)
+{
+    tabelaQuarteio();
+    planta.sql(QStringLiteral("UPDATE KORVA_VEN.PARAMETROS SET UTILIZA_ETIQUETA_RAST = 0 WHERE CODIGO_EMPRESA = $1"), {empresa});
+    ScriptedOperator op;
+    loads::ContextoExpedicao ctx = contexto();
+    ctx.versaoControleEstoque = 2;
+    auto tela = std::make_unique<loadout::TF_ExpedicaoNovoDetalhe>(ctx);
+    tela->FormShow();
+    tela->state().possuiBalanca = true;
+    tela->state().AbreParametros();
+    tela->state().v_confirma_peso_expedicao = 1;
+    const double r = registro();
+    const QString c = codigo(r, u'A', 1);
+    le(*tela, c);
+    EXPECT_TRUE(mensagens(op).empty()) << mensagens(op).back().text.toStdString();
+    EXPECT_EQ(tela->Edit_Carcaca->text(), c);
+    EXPECT_EQ(tela->state().CodBarra, c);
+    EXPECT_EQ(db::nz(tela->state().item(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"))), item);
+    tela->Edit_Carcaca->clear();
+    tela->state().v_confirma_peso_expedicao = 0;
+    le(*tela, c);
+    ASSERT_FALSE(mensagens(op).empty());
+    EXPECT_EQ(mensagens(op).back().text,
+              QStringLiteral("O Parâmetro \"Utiliza Quarteio na Expedição\" está Ativo, para esse caso também é necessário ativar o "
+                             "Parâmetro \"Utiliza Confirmação de Peso na Expedição Tendal\"."));
+    EXPECT_EQ(mensagens(op).back().size, 16);
+    EXPECT_TRUE(tela->Edit_Carcaca->text().isEmpty());
+    EXPECT_EQ(quarteiosDe(r), 0);
+}
+
 // The lot's disqualification for a destination, and a quarter box already on a load.
 TEST_F(CarcacaTest, DisqualifiedLotAndShippedQuarter)
 {
