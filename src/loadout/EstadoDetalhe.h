@@ -54,6 +54,8 @@ public:
     bool LeuProdutoCompostoBalanca = false;
     bool gravou = false;
     bool vErro = false;
+    // The share of a weighing a box of a several-box read takes (hook racks, several labels).
+    double peso = 0;
     QString origemOp;
     double peso_maximo = 0;
     double peso_minimo = 0;

@@ -32,6 +32,7 @@ void RotinaLeitura::ProcessaLeituraCaixa()
     r.pesoExpedidoPendente.reset();
     r.idInserido = r.idGravado = 0;
     r.itemLeitura = 0;
+    r.estornou = false;
     r.qProduto.close();
     e.gravou = false;
     if (e.CodBarra.trimmed().isEmpty())
@@ -42,7 +43,7 @@ void RotinaLeitura::ProcessaLeituraCaixa()
     }
     // Registered is what this read inserted and kept (its transaction committed), not any link
     // with that number.
-    e.gravou = e.gravou && r.idInserido != 0;
+    e.gravou = (e.gravou && r.idInserido != 0) || r.estornou;
 }
 
 // The box of the read, in one round trip with its links and, when the entry path found an
@@ -115,7 +116,7 @@ void RotinaLeitura::Impl::processa()
         rejeita(QStringLiteral("Esta etiqueta pertence a uma gancheira, desmonte a mesma ou informe a etiqueta da gancheira!"), 12);
     // 6.
     if (e.Estorno) {
-        estorno::EstornaLeitura(e, numeroCaixa);
+        estornou = estorno::EstornaLeitura(e, numeroCaixa);
         throw FimLeitura{};
     }
     // 7. Every open stoppage of the load ends with this read, on the server's clock: the one

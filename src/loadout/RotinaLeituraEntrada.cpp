@@ -2,6 +2,7 @@
 
 #include "RotinaLeituraImpl.h"
 #include "carcaca/RotinaCarcaca.h"
+#include "gancheira/RotinaGancheira.h"
 
 namespace korva::loadout {
 
@@ -206,9 +207,15 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
     // 7. Traceability weighings.
     const bool carcaca = EstadoDetalhe::campo(e.Q_DetalhesProduto, QStringLiteral("TIPO_CLASSIFICACAO")).toString() == QLatin1String("CCO");
     if ((tela.modoBalanca() || (e.v_confirma_peso_expedicao == 1 && carcaca)) && d->vendas("UTILIZA_ETIQUETA_RAST") == 1) {
-        // In reversal mode every box code is taken off by the read routine; hook racks wait.
+        // In reversal mode every box code is taken off by the read routine, a rack code takes its
+        // shipped boxes back; at the scale a rack code waits for its weighing.
+        gancheira::RotinaGancheira *gancheiras = gancheira::RotinaGancheira::de(e);
         if (e.Estorno && familia != FamiliaCodigo::Gancheira)
             ProcessaLeituraCaixa();
+        else if (familia == FamiliaCodigo::Gancheira && gancheiras && e.Estorno)
+            gancheiras->lerEtiquetaGancheira(codigo, 0);
+        else if (familia == FamiliaCodigo::Gancheira && gancheiras)
+            gancheiras->aguardaPesagemGancheira(codigo);
         else
             FuncaoIndisponivel(e.Estorno ? QStringLiteral("estorno de gancheiras")
                                          : QStringLiteral("pesagem de etiquetas de rastreabilidade"));
@@ -216,14 +223,11 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
         return;
     }
     // 8. Codes this path does not read, and codes of a length without layout.
+    // (The serial reader says the same: a rack is weighed, never read as a box.)
     if (familia == FamiliaCodigo::Gancheira) {
-        if (!serial) {
-            Operator::current().MostraMensagem(QStringLiteral("Para ler Etiqueta de Gancheira é Necessário informar a Opção Balança!"), 19,
-                                               true);
-            tela.desligaArquivoBalanca();
-        } else {
-            FuncaoIndisponivel(QStringLiteral("leitura de gancheiras"));
-        }
+        Operator::current().MostraMensagem(QStringLiteral("Para ler Etiqueta de Gancheira é Necessário informar a Opção Balança!"), 19,
+                                           true);
+        tela.desligaArquivoBalanca();
         tela.limpaCodigo();
         return;
     }

@@ -180,6 +180,7 @@ struct RotinaLeitura::Impl {
     // A box of a label-less product registered by a weighing (RegistraCaixaSemEtiqueta).
     bool semEtiqueta = false;
     double idGravado = 0;   // the link the last registration wrote
+    bool estornou = false;  // reversal mode: the box left the load
 
     QVariant caixa(const char *c) const { return EstadoDetalhe::campo(qCaixa, QString::fromLatin1(c)); }
     QVariant produto(const char *c) const { return EstadoDetalhe::campo(qProduto, QString::fromLatin1(c)); }

@@ -186,6 +186,11 @@ void RotinaLeitura::Impl::verificaPesoEDatas()
         } else {
             peso = produtoSemEtiqueta ? tela.pesoEstabilizado() : 0;
         }
+    } else {
+        // One weighing over several boxes: each box weighs its share.
+        peso = e.peso;
+        if (pesoExpedidoPendente)
+            pesoExpedidoPendente = peso;
     }
     if (!produtoSemEtiqueta) {
         if (caixaAchada) {

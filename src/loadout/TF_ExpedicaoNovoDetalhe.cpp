@@ -4,6 +4,7 @@
 #include "ContextoMensagemTela.h"
 #include "EtiquetaClienteDetalhe.h"
 #include "EtiquetaDetalhe.h"
+#include "gancheira/TF_ExpedicaoNovoDetalheLeituraEtiqueta.h"
 #include "estorno/ModoEstorno.h"
 #include "paralisacao/TF_ExpedicaoParalisacao.h"
 #include "pesagem/ConfirmaPesagem.h"
@@ -287,6 +288,7 @@ TF_ExpedicaoNovoDetalhe::TF_ExpedicaoNovoDetalhe(const loads::ContextoExpedicao 
                                                              *rotinaPesagem, *painelPesagem, *m_fontePesagem);
     estorno::InstalaEstorno(*this);
     InstalaCarcaca(*this);
+    gancheira::InstalaGancheira(*this);
 }
 
 void TF_ExpedicaoNovoDetalhe::defineFontePesagem(pesagem::FontePesagem *fonte)

@@ -6,6 +6,7 @@
 #include "loadout/EstadoDetalhe.h"
 #include "loadout/RotinaLeitura.h"
 #include "loadout/carcaca/RotinaCarcaca.h"
+#include "loadout/gancheira/RotinaGancheira.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Transaction.h"
@@ -357,7 +358,9 @@ bool ConfirmaPesagem::confirma()
     if (!tela.confirmaHabilitado())
         return false;
     // 6. The order.
-    e.pesandoGancheira = codigo.startsWith(QLatin1Char('G'));
+    // (the code weighed is the carcass field's when it holds one: a rack code waits there)
+    const QString carcaca = tela.carcaca().trimmed().toUpper();
+    e.pesandoGancheira = (carcaca.isEmpty() ? codigo : carcaca).startsWith(QLatin1Char('G'));
     if (e.pedido(QStringLiteral("SITUACAO_SEFAZ_EXPEDICAO")).toString() == QLatin1String("B"))
         recusa(QStringLiteral("Cliente com Restrição na Sefaz! Não é possível expedir este pedido!"), 14);
     if (e.pedido(QStringLiteral("SITUACAO_SEFAZ_REMESSA")).toString() == QLatin1String("B"))
@@ -502,9 +505,25 @@ void ConfirmaPesagem::producaoRastreabilidade(double liquido, double bruto)
             }
             return;
         }
-        // 16. Hook racks, multiple labels, pallets and plain tendal boxes.
-        if (multipla)
+        // 16. Hook racks, multiple labels, pallets and plain tendal boxes. A rack is its own unit of
+        // work; several labels are this weighing's, kept only when every label was registered.
+        gancheira::RotinaGancheira *gancheiras = gancheira::RotinaGancheira::de(e);
+        if (multipla && (e.vLendoPalletTendal || !gancheiras))
             indisponivel(QStringLiteral("pesagem de gancheiras, pallets e múltiplas etiquetas"));
+        if (multipla) {
+            e.gerou_quarteio = true;
+            if (e.pesandoGancheira) {
+                gancheiras->lerEtiquetaGancheira(e.CodBarra, liquido);
+                return;
+            }
+            if (!m_transacao)
+                m_transacao = std::make_unique<db::Transaction>(e.conexao());
+            e.v_expediu_quarteio = gancheiras->lerMultiplasEtiquetas(e.CodBarra, liquido);
+            if (e.v_expediu_quarteio && !m_transacao->commit())
+                e.v_expediu_quarteio = false;
+            m_transacao.reset();   // (rolls back what was not committed)
+            return;
+        }
         // A quarter's stock box (or the box its quartering at shipping made) is the one shipped.
         if (!numero_caixa_rastreabilidade.isEmpty())
             e.CodBarra = numero_caixa_rastreabilidade;
@@ -741,6 +760,7 @@ void ConfirmaPesagem::gravaQuadros(double idLoteEntrada)
 void ConfirmaPesagem::encerra()
 {
     terminaTransacao();
+    e.pesandoGancheira = false;
     e.contador = 0;
     if (e.metodo != QLatin1String("METODO_C") && e.parametroPeriferico.TipoLeitor != QLatin1String("L"))
         c.focaProduto();
