@@ -278,7 +278,7 @@ TEST_F(PesagemTest, WeighingsNotInThisVersionWriteNothing)
         {"pesagem de gancheiras, pallets e múltiplas etiquetas", true, nenhum,
          [pecas](loadout::TF_ExpedicaoNovoDetalhe &t) {
              pecas(t);
-             t.state().multiplas_etiquetas = true;
+             t.state().vLendoPalletTendal = true;
          }},
         // a label-less product made of components is weighed as a composition
         {"pesagem de produtos de composição", false, nenhum, nada, codigoComponentes},

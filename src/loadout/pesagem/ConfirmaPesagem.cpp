@@ -368,7 +368,8 @@ bool ConfirmaPesagem::confirma()
     if (db::nz(e.pedido(QStringLiteral("FECHADO"))) == 0)
         recusa(QStringLiteral("Atenção o pedido não esta fechado, varifique o Cadastro do Pedido!"), 14);
     // 7. The production date.
-    if (e.gravarDataabateLoteEntrada && tela.rastreabilidadeVisivel() && m_carcaca)
+    // (a rack code names no carcass: no slaughter date to look up)
+    if (e.gravarDataabateLoteEntrada && tela.rastreabilidadeVisivel() && m_carcaca && !e.pesandoGancheira)
         m_carcaca->CarregaDataAbate(tela.carcaca().trimmed().isEmpty() ? e.CodBarra : tela.carcaca());
     if (c.dataProducaoVisivel() && !c.dataProducao().isValid()) {
         c.focaDataProducao();
