@@ -22,6 +22,9 @@ using loadout::gancheira::RotinaGancheira;
 
 namespace {
 
+const QString textoSemLayoutGancheira =
+    QStringLiteral("É necessário configurar o Layout de Etiqueta da Gancheira no Cadastro de Parâmetros de Produção!!!");
+
 class GancheiraTest : public korva::test::PesagemFixture {
 protected:
     void SetUp() override
@@ -94,7 +97,10 @@ TEST_F(GancheiraTest, RackWeighsItsUnshippedBoxesAsOne)
     planta.sql(QStringLiteral("UPDATE KORVA_PCP.LOTE_ENTRADA SET EXPEDIDO = 1 WHERE NUMERO_CAIXA = $1"), {caixas[0]});
     ScriptedOperator op;
     auto tela = abreBalanca();
+    tela->cbImprimeEtiquetaCliente->setChecked(true);
     ASSERT_TRUE(pesaGancheira(*tela, QStringLiteral("G%1").arg(id), 60.001)) << ultima(op).text.toStdString();
+    // then the rack's label (the company has no rack layout: it says so)
+    EXPECT_EQ(ultima(op).text, textoSemLayoutGancheira);
     EXPECT_EQ(pesosLinks(), (QStringList{QStringLiteral("20.000"), QStringLiteral("20.000"), QStringLiteral("20.001")}));
     EXPECT_EQ(pesoItem(), QStringLiteral("60.001"));
     EXPECT_EQ(links(caixas[0]), 0);
@@ -144,6 +150,7 @@ TEST_F(GancheiraTest, RefusedBoxMissingLayoutOrBadIdLeaveNothing)
         const QString codigo = c.prepara(caixas);
         ScriptedOperator op;
         auto tela = abreBalanca();
+        tela->cbImprimeEtiquetaCliente->setChecked(true);
         // 20 kg a box (the product's weight window)
         EXPECT_FALSE(pesaGancheira(*tela, codigo, 20.0 * std::max<qsizetype>(caixas.size(), 1)));
         ASSERT_FALSE(op.callsOf(ScriptedOperator::Kind::MensagemExpedicao).empty());
@@ -153,6 +160,8 @@ TEST_F(GancheiraTest, RefusedBoxMissingLayoutOrBadIdLeaveNothing)
         }
         EXPECT_TRUE(pesosLinks().isEmpty());
         EXPECT_EQ(pesoItem(), QStringLiteral("0.000"));
+        for (const auto &m : op.callsOf(ScriptedOperator::Kind::MensagemExpedicao))
+            EXPECT_NE(m.text, textoSemLayoutGancheira) << "no label for a rack that did not leave";
         if (!caixas.isEmpty()) {
             EXPECT_EQ(expedidas(caixas), 0);
         }
@@ -397,6 +406,17 @@ TEST_F(MultiplasEtiquetasTest, WeighingLinksEveryLabelOrNone)
             EXPECT_EQ(pesoItem(), QStringLiteral("60.001"));
         }
     }
+    // a weighing of several pieces whose labels were cancelled keeps nothing, and says so
+    ScriptedOperator op;
+    auto tela = abreBalanca();
+    tela->state().multiplas_etiquetas = true;
+    tela->NumEdit4->setText(QStringLiteral("3"));
+    tela->NumEdit4Exit();
+    const QString antes = pesoItem();
+    EXPECT_FALSE(confirma(*tela, bruto(*tela, 60)));
+    EXPECT_EQ(ultima(op).text, QStringLiteral("Nenhuma etiqueta foi lida para esta pesagem. Nada foi gravado."));
+    EXPECT_EQ(pesoItem(), antes);
+    EXPECT_FALSE(host::Database1().inTransaction());
 }
 
 } // namespace

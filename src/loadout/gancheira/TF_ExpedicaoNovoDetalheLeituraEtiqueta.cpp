@@ -37,10 +37,8 @@ class TelaGancheiraDetalhe : public TelaGancheira {
 public:
     explicit TelaGancheiraDetalhe(TF_ExpedicaoNovoDetalhe &t) : t(t) {}
     QString portaImpressora() override { return PortaImpressoraSessao(t); }
-    bool imprimeEtiquetaCliente() const override
-    {
-        return t.cbImprimeEtiquetaCliente->isChecked() && !t.cbImprimeEtiquetaCliente->isHidden();
-    }
+    // (checked as reader mode left it: scale mode hides the box)
+    bool imprimeEtiquetaCliente() const override { return t.cbImprimeEtiquetaCliente->isChecked(); }
     bool imprimeEtiquetaAutomatica() const override
     {
         const auto *cb = t.findChild<QCheckBox *>(QStringLiteral("cbImprimeEtqAut"));
