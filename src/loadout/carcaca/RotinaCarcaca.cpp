@@ -1,4 +1,5 @@
 #include "RotinaCarcaca.h"
+#include "loadout/gancheira/RotinaGancheira.h"
 
 #include "loadout/EstadoDetalhe.h"
 #include "loadout/RotinaLeitura.h"
@@ -744,9 +745,13 @@ void RotinaCarcaca::Edit_CarcacaExit()
                     return;
                 }
             }
-            if (e.CodBarra.startsWith(QLatin1Char('G')))
-                FuncaoIndisponivel(QStringLiteral("estorno de gancheiras"));
-            else
+            if (e.CodBarra.startsWith(QLatin1Char('G'))) {
+                // A rack taken back whole, with no weight.
+                if (auto *gancheiras = gancheira::RotinaGancheira::de(e))
+                    gancheiras->lerEtiquetaGancheira(e.CodBarra, 0);
+                else
+                    FuncaoIndisponivel(QStringLiteral("estorno de gancheiras"));
+            } else
                 leitura.ProcessaLeituraCaixa();
             return;
         }
@@ -774,8 +779,11 @@ void RotinaCarcaca::Edit_CarcacaExit()
         // 7. Labels waiting for the weighing.
         if (tela.rastreabilidadeVisivel() && tela.manualPainelOculto() && e.parametroPeriferico.TipoLeitor == QLatin1String("L")) {
             if (e.multiplas_etiquetas && !e.CodBarra.startsWith(QLatin1Char('G'))) {
-                // The "Etiquetas Lidas" dialog belongs to the several-labels read.
-                FuncaoIndisponivel(QStringLiteral("leitura de múltiplas etiquetas"));
+                // The labels wait in "Etiquetas Lidas" for the weighing.
+                if (auto *gancheiras = gancheira::RotinaGancheira::de(e))
+                    gancheiras->abreEtiquetasLidas(e.CodBarra, tela.pecas(), produto);
+                else
+                    FuncaoIndisponivel(QStringLiteral("leitura de múltiplas etiquetas"));
                 tela.defineCarcaca(QString());
                 return;
             }
