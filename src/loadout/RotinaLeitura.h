@@ -15,6 +15,9 @@ class EstadoDetalhe;
 namespace carcaca {
 class RotinaCarcaca;
 }
+namespace pallet {
+class LeituraPallet;
+}
 
 // What the box read needs of the screen around it: the mode, a few fields, and the effects of
 // a read on the widgets (clearing and refocusing the code field, the counter, the banner, the
@@ -116,10 +119,14 @@ public:
     // The carcass routines the code field hands quarter codes to.
     void defineCarcaca(carcaca::RotinaCarcaca *carcaca) { m_carcaca = carcaca; }
 
+    // Pallet codes: the check of a pallet and its reading, and the tendal pallet waiting for the scale.
+    pallet::LeituraPallet &pallets();
+
 private:
     carcaca::RotinaCarcaca *m_carcaca = nullptr;
     void entrada(const QString &texto, bool serial);
     void despacha(const QString &texto, bool serial);
+    void lePallet(const QString &codigo);
     std::unique_ptr<db::Query> LocalizaCodigoBarrasDe(const QString &numero);
 
     struct Impl;

@@ -45,6 +45,23 @@ bool RotinaLeitura::SetaItemPedido(const QString &numeroCaixa)
     return true;
 }
 
+pallet::LeituraPallet &RotinaLeitura::pallets()
+{
+    if (!d->pallets)
+        d->pallets = std::make_unique<pallet::LeituraPallet>(d->e, d->tela);
+    return *d->pallets;
+}
+
+// A pallet code: a tendal pallet waits for the scale, an ordinary one is checked and read.
+void RotinaLeitura::lePallet(const QString &codigo)
+{
+    pallet::LeituraPallet &p = pallets();
+    const pallet::LeituraPallet::Tendal r = p.VerificaPalletTendal(codigo);
+    d->e.vLendoPalletTendal = r == pallet::LeituraPallet::Tendal::Tendal;
+    if (r == pallet::LeituraPallet::Tendal::Ordinario)
+        p.LePallet(codigo);
+}
+
 std::unique_ptr<db::Query> RotinaLeitura::LocalizaCodigoBarras()
 {
     return LocalizaCodigoBarrasDe(d->e.CodBarra.trimmed());
@@ -196,7 +213,7 @@ void RotinaLeitura::despacha(const QString &texto, bool serial)
         if (familia != FamiliaCodigo::Pallet)
             Operator::current().MostraMensagem(textoInvalido, 28);
         else
-            FuncaoIndisponivel(QStringLiteral("leitura de pallets"));
+            lePallet(codigo);
         tela.limpaCodigo();
         return;
     }

@@ -17,6 +17,7 @@
 #include "forms/Operator.h"
 #include "host/U_KORVA.h"
 #include "loads/TF_Verifica_Senha.h"
+#include "pallet/LeituraPallet.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -70,6 +71,9 @@ inline const QString textoJaExpedido = QStringLiteral("Este produto já foi expe
 inline const QString textoPallets = QStringLiteral("É necessário habilitar a opção \"Leitura de Pallets\" !");
 inline const QString textoInvalido = QStringLiteral("Código de barra inválido !");
 inline const QString textoNaoRegistrada = QStringLiteral("A caixa %1 não foi registrada. Leia a etiqueta novamente.");
+inline const QString textoCaixaPresa = QStringLiteral(
+    "A caixa %1 está sendo expedida em outra doca (leitura de pallet ou pesagem em andamento). A caixa não foi registrada: "
+    "leia a etiqueta novamente em instantes.");
 
 // Ends a read at once (the message was shown, or the entry is abandoned on purpose).
 struct FimLeitura {};
@@ -181,6 +185,7 @@ struct RotinaLeitura::Impl {
     bool semEtiqueta = false;
     double idGravado = 0;   // the link the last registration wrote
     bool estornou = false;  // reversal mode: the box left the load
+    std::unique_ptr<pallet::LeituraPallet> pallets;   // made at the first pallet code
 
     QVariant caixa(const char *c) const { return EstadoDetalhe::campo(qCaixa, QString::fromLatin1(c)); }
     QVariant produto(const char *c) const { return EstadoDetalhe::campo(qProduto, QString::fromLatin1(c)); }

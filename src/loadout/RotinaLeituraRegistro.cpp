@@ -226,6 +226,14 @@ bool RotinaLeitura::Impl::registraPropria(bool aceita, bool encerra)
     }
     if (falha) {
         t.rollback();
+        // A box held by another dock's pallet or weighing past the session's lock wait: told, not
+        // an error.
+        if (falha->sqlState() == QLatin1String("55P03")) {
+            idInserido = 0;
+            e.vErro = true;
+            Operator::current().MostraMensagem(textoCaixaPresa.arg(numeroCaixa), 20, true);
+            return false;
+        }
         if (falha->sqlState() != QLatin1String("23505") || !aceita)
             throw *falha;
         // A box another dock linked first refuses the read.

@@ -171,7 +171,13 @@ void RotinaLeitura::Impl::verificaPesoEDatas()
     // memory and written with the link, so a refused read leaves the box as it was.
     if (caixaAchada && e.origemOp == QLatin1String("T") && e.v_confirma_peso_expedicao == 1 && !e.vLendoPalletTendal)
         pesoExpedidoPendente = tela.pesoEstabilizado();
-    // 22.
+    // 22. A tendal pallet's box weighs its share of the pallet's weighing (what the pallet read
+    // gives as the scale's weight), its shipped weight too when carcasses are weighed at shipping.
+    if (e.vLendoPalletTendal && !e.pesandoGancheira && !e.multiplas_etiquetas) {
+        peso = tela.pesoEstabilizado();
+        if (e.v_confirma_peso_expedicao == 1)
+            pesoExpedidoPendente = peso;
+    }
     if (!e.pesandoGancheira && !e.multiplas_etiquetas && !e.vLendoPalletTendal) {
         if (caixaAchada) {
             const double expedido = db::nz(caixa("PESO_EXPEDIDO"));

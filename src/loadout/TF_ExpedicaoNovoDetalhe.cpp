@@ -12,6 +12,7 @@
 #include "pesagem/RotinaPainelPesagem.h"
 #include "pesagem/FonteBalanca.h"
 #include "pesagem/PainelBalanca.h"
+#include "pallet/TF_ExpedicaoNovoDetalheQtdePalletGancho.h"
 
 #include "db/Connection.h"
 #include "devices/ComboBalanca.h"
@@ -325,6 +326,10 @@ void TF_ExpedicaoNovoDetalhe::montaTela()
                                   QStringLiteral("Mostra a última etiqueta enviada à impressora"));
     B_VerEtiqueta->setEnabled(false);
     connect(B_VerEtiqueta, &QToolButton::clicked, this, guard([this] { B_VerEtiquetaClick(); }));
+    btnPalletsGanchos = addToolButton(QStringLiteral("btnPalletsGanchos"), QStringLiteral("Pallet's / Ganchos"),
+                                      QStringLiteral("Informa Qtde de Pallet's e Ganchos do Romaneio"));
+    connect(btnPalletsGanchos, &QToolButton::clicked, this,
+            guard([this] { pallet::btnPalletsGanchosClick(estado->conexao(), estado->romaneio(), this); }));
     createExitButton(QStringLiteral("Sair"));
 
     L_Romaneio = rotulo(QStringLiteral("L_Romaneio"),

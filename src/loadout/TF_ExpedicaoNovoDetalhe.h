@@ -164,6 +164,7 @@ public:
     QComboBox *DBLookupLinhaProducao, *cmbBalanca;
     QToolButton *B_Confirma, *B_Encerra, *B_Manual, *b_detalhe, *B_UltimaEtiqueta, *b_liberar_faturamento,
         *btnEtiquetaCliente, *B_VerEtiqueta, *B_Paralisacao;
+    QToolButton *btnPalletsGanchos;   // the load's pallet and hook counts
     QTimer *tmRfid;
     // The green "Etiqueta Expedida" banner and its timer; the box counter.
     QLabel *pnlEtiquetaExpedida, *lblContador, *txtContador;

@@ -9,6 +9,7 @@
 #include "loadout/gancheira/RotinaGancheira.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "loadout/pallet/LeituraPallet.h"
 #include "db/Transaction.h"
 #include "forms/Operator.h"
 #include "host/U_KORVA.h"
@@ -508,6 +509,20 @@ void ConfirmaPesagem::producaoRastreabilidade(double liquido, double bruto)
         }
         // 16. Hook racks, multiple labels, pallets and plain tendal boxes. A rack is its own unit of
         // work; several labels are this weighing's, kept only when every label was registered.
+        if (e.vLendoPalletTendal && !e.pesandoGancheira && !e.multiplas_etiquetas) {
+            // A tendal pallet: every box with its share, kept only whole.
+            e.gerou_quarteio = true;
+            if (!m_transacao)
+                m_transacao = std::make_unique<db::Transaction>(e.conexao());
+            e.v_expediu_quarteio = false;
+            e.v_expediu_quarteio = leitura.pallets().PesaPalletTendal(liquido) && e.v_expediu_quarteio;
+            const bool gravou = e.v_expediu_quarteio && m_transacao->commit();
+            m_transacao.reset();
+            e.v_expediu_quarteio = gravou;
+            leitura.pallets().FimPesagemTendal(gravou);
+            c.definePecas(1);
+            return;
+        }
         gancheira::RotinaGancheira *gancheiras = gancheira::RotinaGancheira::de(e);
         if (multipla && (e.vLendoPalletTendal || !gancheiras))
             indisponivel(QStringLiteral("pesagem de gancheiras, pallets e múltiplas etiquetas"));
