@@ -15,6 +15,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "forms/Operator.h"
+#include "host/DataModule.h"
 #include "host/plugin/Library.h"
 #include "loadout/EstadoDetalhe.h"
 #include "loadout/TF_ExpedicaoNovoDetalhe.h"

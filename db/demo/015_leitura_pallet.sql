@@ -1,6 +1,7 @@
 -- Demo plant, pallet reads: a pallet of 60 picanha boxes to read into one load, pallets that trip
 -- each check of a pallet read, and company 2 reading pallets whole.
 --
+-- The pallets hold palletised picanha (product 1501, line 15 without first in, first out).
 -- Load 7150 (company 1, order 815001: picanha 1,500 kg, contrafilé 100 kg):
 --   P915001  60 picanha boxes (15000001 to 15000060, 20.0 to 20.59 kg): read box by box, each
 --            box committed by itself, one refresh of the screen at the end
@@ -18,7 +19,7 @@
 --
 -- Load 7151 (company 2, which reads pallets whole, order 815101: picanha 300 kg):
 --   P915101  10 picanha boxes: read whole, in one transaction
---   P915102  3 boxes, 15010202 expired: nothing of the pallet is read, and the message names the box
+--   P915102  3 boxes, 15010202 cancelled: nothing of the pallet is read, and the message names the box
 
 UPDATE KORVA_VEN.PARAMETROS SET LEITURA_PALLET_INTEGRAL = 1 WHERE CODIGO_EMPRESA = 2;
 
@@ -41,19 +42,27 @@ VALUES
   (815002, 815002, 1, 7150, 1, 103, 11, localtimestamp::date - 2, localtimestamp::date + 1, 'A', 0, 1, 0, 'L', 2, NULL, 'H', 1400.00),
   (815101, 815101, 2, 7151, 1, 105, 12, localtimestamp::date - 1, localtimestamp::date + 1, 'A', 0, 1, 0, 'L', 1, NULL, 'H', 21750.00);
 
--- a product moved at production without labels, in the order so only its lack of labels stops the pallet
-INSERT INTO KORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, SEQUENCIAL_LINHA, CODIGO_MATERIAL,
-                               TIPO_UNIDADE_MEDIDA, PESO_BRUTO, PESO_LIQUIDO, DIAS_VALIDADE, MOVIMENTACAO_PRODUCAO,
-                               FORMA_MOVIMENTACAO)
-SELECT 1599, 1599, 'CARNE MOÍDA MISTURA (SEM ETIQUETA)', SEQUENCIAL_LINHA, CODIGO_MATERIAL, 'P', 21, 20, 45, 'A', 'S'
-  FROM KORVA_VEN.PRODUTO WHERE CODIGO_PRODUTO = 1001;
+-- Palletised picanha on a line of its own without first in, first out (pallets leave whole, not
+-- by the age of each box), and a product of that line moved at production without labels, in the
+-- order so that only its lack of labels stops its pallet.
+INSERT INTO KORVA_VEN.LINHA (SEQUENCIAL_LINHA, DESCRICAO, CODIGO_EMPRESA, ORIGEM, LOCAL_EMBARQUE,
+                             VALIDA_PRODUCAO_EXPEDICAO, VALIDA_PALLETIZACAO_EXPEDICAO, HABILITA_PEPS)
+VALUES (15, 'BOVINOS PALETIZADOS', NULL, 'D', 1, 1, 0, 0);
+CREATE TEMP TABLE produto_pallet AS SELECT * FROM KORVA_VEN.PRODUTO WHERE CODIGO_PRODUTO = 1001;
+UPDATE produto_pallet SET SEQUENCIAL_PRODUTO = 1501, CODIGO_PRODUTO = 1501, SEQUENCIAL_LINHA = 15, CODIGO_BARRA = NULL,
+                          DESCRICAO = 'PICANHA BOVINA RESFRIADA PALETIZADA CX 20KG';
+INSERT INTO KORVA_VEN.PRODUTO SELECT * FROM produto_pallet;
+UPDATE produto_pallet SET SEQUENCIAL_PRODUTO = 1599, CODIGO_PRODUTO = 1599, MOVIMENTACAO_PRODUCAO = 'A', FORMA_MOVIMENTACAO = 'S',
+                          DESCRICAO = 'CARNE MOÍDA MISTURA (SEM ETIQUETA)';
+INSERT INTO KORVA_VEN.PRODUTO SELECT * FROM produto_pallet;
+DROP TABLE produto_pallet;
 
 INSERT INTO KORVA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, QUANTIDADE,
                                    QUANTIDADE_ORIGINAL, QUANTIDADE_FATURAR, VALOR_UNITARIO, MODO_EMBARQUE)
 SELECT i.item, i.pedido, p.SEQUENCIAL_PRODUTO, i.qtde, i.qtde, i.qtde, i.valor, 'L'
-  FROM (VALUES (8150011, 815001, 1001, 1500.000, 69.90), (8150012, 815001, 1002, 100.000, 54.90),
-               (8150013, 815001, 1599,   50.000, 19.90), (8150021, 815002, 1001, 20.000, 69.90),
-               (8151011, 815101, 1001,  300.000, 72.50))
+  FROM (VALUES (8150011, 815001, 1501, 1500.000, 69.90), (8150012, 815001, 1002, 100.000, 54.90),
+               (8150013, 815001, 1599,   50.000, 19.90), (8150021, 815002, 1501, 20.000, 69.90),
+               (8151011, 815101, 1501,  300.000, 72.50))
        AS i (item, pedido, produto, qtde, valor)
   JOIN KORVA_VEN.PRODUTO p ON p.CODIGO_PRODUTO = i.produto;
 
@@ -72,25 +81,25 @@ SELECT c.caixa, p.SEQUENCIAL_PRODUTO, c.almox, e.CODIGO_FABRICA,
        coalesce(p.EMBALAGEM_INDIVIDUAL, 0) * coalesce(p.QUANTIDADE_EMBALAGEM, 1), coalesce(p.EMBALAGEM_COLETIVA, 0),
        1, to_char(localtimestamp::date - c.dias, 'YYMMDD') || '-' || e.CODIGO_FABRICA,
        'PRD', 'PRD', 1, e.SIF, 'E', 'supervisor', c.pallet, localtimestamp - interval '1 day'
-  FROM (SELECT lpad((15000000 + n)::text, 8, '0'), 1001, 10, 4, 20.000 + (n - 1) / 100.0, 915001 FROM generate_series(1, 60) n
+  FROM (SELECT lpad((15000000 + n)::text, 8, '0'), 1501, 10, 4, 20.000 + (n - 1) / 100.0, 915001 FROM generate_series(1, 60) n
         UNION ALL VALUES
-          ('15000101', 1001, 10, 4, 20.110, 915002), ('15000102', 1001, 10, 4, 20.220, 915002),
-          ('15000103', 1001, 10, 4, 20.330, 915002),
-          ('15000201', 1001, 10, 4, 20.110, 915003), ('15000202', 1001, 10, 4, 20.220, 915003),
-          ('15000203', 1001, 10, 4, 20.330, 915003),
-          ('15000301', 1001, 10, 4, 20.110, 915004), ('15000302', 1001, 10, 4, 20.220, 915004),
-          ('15000303', 1001, 10, 4, 20.330, 915004),
-          ('15000501', 1001, 10, 4, 20.110, 915005), ('15000502', 1001, 10, 4, 20.220, 915005),
+          ('15000101', 1501, 10, 4, 20.110, 915002), ('15000102', 1501, 10, 4, 20.220, 915002),
+          ('15000103', 1501, 10, 4, 20.330, 915002),
+          ('15000201', 1501, 10, 4, 20.110, 915003), ('15000202', 1501, 10, 4, 20.220, 915003),
+          ('15000203', 1501, 10, 4, 20.330, 915003),
+          ('15000301', 1501, 10, 4, 20.110, 915004), ('15000302', 1501, 10, 4, 20.220, 915004),
+          ('15000303', 1501, 10, 4, 20.330, 915004),
+          ('15000501', 1501, 10, 4, 20.110, 915005), ('15000502', 1501, 10, 4, 20.220, 915005),
           ('15000503', 1599, 10, 4, 20.330, 915005),
-          ('15000701', 1001, 10, 4, 20.110, 915007), ('15000702', 1001, 10, 4, 20.220, 915007),
-          ('15000703', 1001, 10, 4, 20.330, 915007),
-          ('15010101', 1001, 20, 4, 20.010, 915101), ('15010102', 1001, 20, 4, 20.020, 915101),
-          ('15010103', 1001, 20, 4, 20.030, 915101), ('15010104', 1001, 20, 4, 20.040, 915101),
-          ('15010105', 1001, 20, 4, 20.050, 915101), ('15010106', 1001, 20, 4, 20.060, 915101),
-          ('15010107', 1001, 20, 4, 20.070, 915101), ('15010108', 1001, 20, 4, 20.080, 915101),
-          ('15010109', 1001, 20, 4, 20.090, 915101), ('15010110', 1001, 20, 4, 20.100, 915101),
-          ('15010201', 1001, 20, 4, 20.110, 915102), ('15010202', 1001, 20, 60, 20.220, 915102),
-          ('15010203', 1001, 20, 4, 20.330, 915102))
+          ('15000701', 1501, 10, 4, 20.110, 915007), ('15000702', 1501, 10, 4, 20.220, 915007),
+          ('15000703', 1501, 10, 4, 20.330, 915007),
+          ('15010101', 1501, 20, 4, 20.010, 915101), ('15010102', 1501, 20, 4, 20.020, 915101),
+          ('15010103', 1501, 20, 4, 20.030, 915101), ('15010104', 1501, 20, 4, 20.040, 915101),
+          ('15010105', 1501, 20, 4, 20.050, 915101), ('15010106', 1501, 20, 4, 20.060, 915101),
+          ('15010107', 1501, 20, 4, 20.070, 915101), ('15010108', 1501, 20, 4, 20.080, 915101),
+          ('15010109', 1501, 20, 4, 20.090, 915101), ('15010110', 1501, 20, 4, 20.100, 915101),
+          ('15010201', 1501, 20, 4, 20.110, 915102), ('15010202', 1501, 20, 4, 20.220, 915102),
+          ('15010203', 1501, 20, 4, 20.330, 915102))
        AS c (caixa, produto, almox, dias, peso, pallet)
   JOIN KORVA_VEN.PRODUTO p ON p.CODIGO_PRODUTO = c.produto
   JOIN KORVA_MAT.ALMOXARIFADO a ON a.CODIGO_ALMOXARIFADO = c.almox
@@ -101,7 +110,7 @@ INSERT INTO KORVA_PCP.PALLET (ID_PALLET, TIPO, SEQUENCIAL_PRODUTO, CODIGO_EMPRES
 SELECT x.id, x.tipo, p.SEQUENCIAL_PRODUTO, x.empresa, localtimestamp - interval '1 day', 0
   FROM (VALUES (915001, 'N', 1), (915002, 'N', 1), (915003, 'N', 1), (915004, 'N', 1), (915005, 'M', 1),
                (915006, 'N', 1), (915007, 'N', 1), (915101, 'N', 2), (915102, 'N', 2)) AS x (id, tipo, empresa)
-  JOIN KORVA_VEN.PRODUTO p ON p.CODIGO_PRODUTO = 1001;
+  JOIN KORVA_VEN.PRODUTO p ON p.CODIGO_PRODUTO = 1501;
 -- the boxes were put on their pallets a day ago
 INSERT INTO KORVA_PCP.PALLET_MOVIMENTACAO (ID_PALLET, ID_LOTE_ENTRADA, OPERACAO, DATA_MOVIMENTACAO, USUARIO)
 SELECT ID_PALLET, ID_LOTE_ENTRADA, 1, localtimestamp - interval '1 day', 'supervisor'
@@ -113,6 +122,9 @@ INSERT INTO KORVA_PCP.HIST_BLOQUEIO_LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_EMPRES
                                                   MENSAGEM_ERRO, ID_SETOR_BLOQUEIO, ID_MOTIVO_BLOQUEIO)
 SELECT ID_LOTE_ENTRADA, 1, 1, localtimestamp - interval '2 hours', 'qualidade', 'Retida pela Qualidade', 1, 1
   FROM KORVA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = '15000102';
+
+-- P915102 (company 2): a cancelled box
+UPDATE KORVA_PCP.LOTE_ENTRADA SET CANCELADO = 1 WHERE NUMERO_CAIXA = '15010202';
 
 -- P915004: inspection service 7777, which customer 101 may not receive
 UPDATE KORVA_PCP.LOTE_ENTRADA SET CODIGO_SIF = '7777' WHERE NUMERO_CAIXA = '15000301';
