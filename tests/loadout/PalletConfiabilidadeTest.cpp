@@ -133,6 +133,59 @@ TEST_P(PalletConfiabilidade, EachBoxLinkedOnceWholePalletsNeverPartialNoErrorSho
     }
 }
 
+// A dock killed in the middle of a pallet, while the sixth box waits on its item (another session
+// holds it): box by box the five boxes before it stay read, whole none does.
+TEST_P(PalletConfiabilidade, ADockKilledMidPalletLeavesOnlyWhatCommitted)
+{
+    const bool inteiro = GetParam();
+    int codigoOutro = 0;
+    const double outro = planta.novoProduto(&codigoOutro, 21);
+    const double itemOutro = planta.itemDe(pedido, outro, 100000);
+    QStringList caixas;
+    for (int i = 0; i < 8; ++i)
+        caixas << caixa(20, 3, i == 5 ? outro : 0);
+    const QString pallet = planta.sql(QStringLiteral("INSERT INTO KORVA_PCP.PALLET (CODIGO_EMPRESA) VALUES ($1) RETURNING ID_PALLET"),
+                                      {empresa})
+                               .toString();
+    planta.sql(QStringLiteral("UPDATE KORVA_PCP.LOTE_ENTRADA SET ID_PALLET = $1 WHERE NUMERO_CAIXA = ANY(string_to_array($2, ','))"),
+               {pallet, caixas.join(u',')});
+
+    executa(admin->get(), QStringLiteral("BEGIN"));
+    executa(admin->get(), QStringLiteral("SELECT 1 FROM KORVA_VEN.ITEM_PEDIDO WHERE SEQUENCIAL_ITEM_PEDIDO = $1 FOR UPDATE"), {itemOutro});
+    const QString t = QStringLiteral("PAL-K");
+    QProcess *doca = iniciaDoca(LEITOR_CONCORRENTE, t, {arquivo(QStringLiteral("k.txt"), {QStringLiteral("P") + pallet})});
+    // the dock waits on the item, in the middle of the pallet
+    // (asked on a session of its own: the test's is inside its transaction)
+    korva::test::PgHandle vigia(korva::test::TestDatabase::instance().connectAdmin());
+    const bool esperando = espera([&] {
+        return korva::test::executaNoTeste(vigia.get(), QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                                                       "WHERE application_name = $1 AND wait_event_type = 'Lock'"),
+                                           {aplicacao(t)})
+                   .toString()
+               == QLatin1String("1");
+    });
+    doca->kill();
+    doca->waitForFinished(-1);
+    executa(admin->get(), QStringLiteral("ROLLBACK"));
+    ASSERT_TRUE(esperando) << doca->readAllStandardError().toStdString();
+
+    // the server ends the killed session's transaction once it sees the connection gone
+    const QStringList antes = caixas.mid(0, 5);
+    const bool fechada = espera(
+        [&] {
+            return valor(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = $1"), {aplicacao(t)})
+                   == QLatin1String("0");
+        },
+        false);
+    ASSERT_TRUE(fechada);
+    EXPECT_EQ(links(antes, t), inteiro ? 0 : 5);
+    EXPECT_EQ(links(caixas.mid(5), t), 0);
+    EXPECT_EQ(valor(QStringLiteral("SELECT count(*) FROM KORVA_PCP.LOTE_ENTRADA WHERE NUMERO_CAIXA = ANY(string_to_array($1, ',')) "
+                                   "AND EXPEDIDO = 1"),
+                    {caixas.join(u',')}),
+              QString::number(inteiro ? 0 : 5));
+}
+
 INSTANTIATE_TEST_SUITE_P(Pallet, PalletConfiabilidade, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Whole" : "BoxByBox"; });
 
