@@ -226,9 +226,9 @@ bool RotinaLeitura::Impl::registraPropria(bool aceita, bool encerra)
     }
     if (falha) {
         t.rollback();
-        // A box held by another dock's pallet or weighing past the session's lock wait: told, not
-        // an error.
-        if (falha->sqlState() == QLatin1String("55P03")) {
+        // A box of a pallet that another dock holds (reading the pallet) past the session's lock
+        // wait: told, not an error.
+        if (falha->sqlState() == QLatin1String("55P03") && !caixa("ID_PALLET").isNull()) {
             idInserido = 0;
             e.vErro = true;
             Operator::current().MostraMensagem(textoCaixaPresa.arg(numeroCaixa), 20, true);

@@ -627,8 +627,7 @@ TEST_F(LeituraCaixaTest, EntryPathChecksAndUnavailableFunctions)
                                    "Produção). Verifique o cadastro de produtos, aba Informações Complementares/Produção!"), 18},
         {QStringLiteral("1234567890123"), QStringLiteral("É necessário parametrizar o Código de Barras no Parâmetros de Código de Barra !"
                                                          "\rChave: 13\rCampo: "), 19},
-        {QStringLiteral("P900001"), QStringLiteral("Função ainda não disponível nesta versão da expedição: leitura de pallets. Nada foi "
-                                                   "gravado."), 20},
+        {QStringLiteral("P900001"), QStringLiteral("Pallet inválido !"), 28},
         {QStringLiteral("G501"), QStringLiteral("Para ler Etiqueta de Gancheira é Necessário informar a Opção Balança!"), 19},
     };
     ScriptedOperator op;

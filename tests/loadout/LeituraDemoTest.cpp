@@ -85,7 +85,8 @@ TEST_F(LeituraDemoTest, BoxesOfTheReadmeOnLoad7001)
         {"10001902", 800101, false, "Esta etiqueta não pode ser expedida, pois não atingiu o tempo de liberação"},
         {"10000408", 800101, false, "Data Validade "},
         {"20000101", 800101, false, "A caixa não pode ser expedida! Pertence ao Almoxarifado "},
-        {"P900001", 800101, false, "Função ainda não disponível nesta versão da expedição: leitura de pallets."},
+        // the alcatra pallet on an order without alcatra: the pallet's check stops it
+        {"P900001", 800101, false, "O produto 1003 - ALCATRA BOVINA RESFRIADA CX 20KG não Pertence a este Pedido"},
         {"G501", 800101, false, "Para ler Etiqueta de Gancheira é Necessário informar a Opção Balança!"},
     };
     ScriptedOperator op;
