@@ -177,8 +177,7 @@ void RotinaLeitura::Impl::verificaPesoEDatas()
         peso = tela.pesoEstabilizado();
         if (e.v_confirma_peso_expedicao == 1)
             pesoExpedidoPendente = peso;
-    }
-    if (!e.pesandoGancheira && !e.multiplas_etiquetas && !e.vLendoPalletTendal) {
+    } else if (!e.pesandoGancheira && !e.multiplas_etiquetas && !e.vLendoPalletTendal) {
         if (caixaAchada) {
             const double expedido = db::nz(caixa("PESO_EXPEDIDO"));
             peso = (expedido <= 0 || e.vComposicaoCapote) ? db::nz(caixa("PESO")) : expedido;
@@ -193,7 +192,7 @@ void RotinaLeitura::Impl::verificaPesoEDatas()
             peso = produtoSemEtiqueta ? tela.pesoEstabilizado() : 0;
         }
     } else {
-        // One weighing over several boxes: each box weighs its share.
+        // A rack or several labels in one weighing: each box weighs its share.
         peso = e.peso;
         if (pesoExpedidoPendente)
             pesoExpedidoPendente = peso;

@@ -275,10 +275,12 @@ TEST_F(PesagemTest, WeighingsNotInThisVersionWriteNothing)
                         {v, produto});
          },
          pecas},
+        // (a tendal pallet whose product takes several labels a weighing)
         {"pesagem de gancheiras, pallets e múltiplas etiquetas", true, nenhum,
          [pecas](loadout::TF_ExpedicaoNovoDetalhe &t) {
              pecas(t);
              t.state().vLendoPalletTendal = true;
+             t.state().multiplas_etiquetas = true;
          }},
         // a label-less product made of components is weighed as a composition
         {"pesagem de produtos de composição", false, nenhum, nada, codigoComponentes},
