@@ -121,7 +121,8 @@ double PesoBrutoPesagem(db::Connection &db, double romaneio)
     return q.isEmpty() ? 0 : q.number(QStringLiteral("PESO_BRUTO"));
 }
 
-void EstornaFechamento(db::Connection &db, double romaneio, bool limpaPesagem, const std::function<void()> &enviaWebhook)
+void EstornaFechamento(db::Connection &db, double romaneio, bool limpaPesagem,
+                       const std::function<std::function<void()>()> &preparaWebhook)
 {
     db::Transaction t(db);
     if (limpaPesagem) {
@@ -131,8 +132,7 @@ void EstornaFechamento(db::Connection &db, double romaneio, bool limpaPesagem, c
             " WHERE ID_PESAGEM = (SELECT ID_PESAGEM FROM KORVA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :ROMANEIO)"));
         q.bind(QStringLiteral("ROMANEIO"), romaneio).exec();
     }
-    if (enviaWebhook)
-        enviaWebhook();
+    const std::function<void()> enviaWebhook = preparaWebhook ? preparaWebhook() : std::function<void()>();
     db::Query lacre(db, QStringLiteral("UPDATE /*PRG #7842*/ KORVA_VEN.ROMANEIO SET NUMERO_LACRE = NULL "
                                        "WHERE SEQUENCIAL_ROMANEIO = :ROMANEIO"));
     lacre.bind(QStringLiteral("ROMANEIO"), romaneio).exec();
@@ -140,6 +140,8 @@ void EstornaFechamento(db::Connection &db, double romaneio, bool limpaPesagem, c
     db::Query log(db, QStringLiteral("UPDATE /*PRG #7842*/ KORVA_VEN.ROMANEIO_LOG SET DATA_DESFAZER_TERMINO = CAST(clock_timestamp() AS timestamp), "
                                      "USUARIO_DESFAZER_TERMINO = SESSION_USER WHERE SEQUENCIAL_ROMANEIO = :ROMANEIO"));
     log.bind(QStringLiteral("ROMANEIO"), romaneio).exec();
+    if (enviaWebhook)
+        enviaWebhook();   // the request goes last, once everything else of the reversal is written
     t.commit();
 }
 

@@ -44,9 +44,10 @@ bool AuditoriaFechada(db::Connection &db, double romaneio);
 double PesoBrutoPesagem(db::Connection &db, double romaneio);
 
 // The reversal's writes as one unit of work: the gross weighing cleared (when asked), the
-// shipping webhook's "D" (enviaWebhook), the seal cleared, every live order's similar products
-// undone, the load log stamped. Any failure leaves everything as it was and passes on.
+// shipping webhook's "D" document read (preparaWebhook, which returns its request), the seal
+// cleared, every live order's similar products undone, the load log stamped, and last the
+// webhook's request. Any failure leaves everything as it was and passes on.
 void EstornaFechamento(db::Connection &db, double romaneio, bool limpaPesagem,
-                       const std::function<void()> &enviaWebhook);
+                       const std::function<std::function<void()>()> &preparaWebhook);
 
 } // namespace korva::loads

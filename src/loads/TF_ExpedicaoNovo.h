@@ -124,7 +124,6 @@ private:
     bool abreLista(const QString &sqlOrdenado, bool conta = true);
     void fechaLista();
     void funcaoIndisponivel(const QString &funcao);
-    bool webhookIndisponivel(const QString &funcao);
     void escondeRomaneioAtual();
     int empresaSelecionada() const;
 

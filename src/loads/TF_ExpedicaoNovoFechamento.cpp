@@ -15,9 +15,14 @@
 #include "forms/TF_PesquisaGlobal2.h"
 #include "host/DataModule.h"
 #include "host/U_KORVA.h"
+#include "integracao/Expedicao.h"
+#include "integracao/JanelaEspera.h"
+#include "integracao/Pendencias.h"
+#include "integracao/Compensador.h"
 
 #include <QItemSelectionModel>
 #include <algorithm>
+#include <memory>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
@@ -43,22 +48,38 @@ bool confirma(const QString &texto, QMessageBox::StandardButtons botoes, QMessag
 
 } // namespace
 
-bool TF_ExpedicaoNovo::webhookIndisponivel(const QString &funcao)
+namespace {
+
+[[noreturn]] void falhaWebhook(const QString &resultado)
 {
-    // The webhook's post is not part of this version: with the webhook set up, an action that
-    // would post the load stops before it writes anything.
-    if (!host::PossuiRecursoIntegracao(QStringLiteral("VelmoranWebhooks"), QStringLiteral("Expedicao")))
-        return false;
-    funcaoIndisponivel(funcao);
-    return true;
+    mensagem(Operator::Icon::Critical, QStringLiteral("Erro ao comunicar com o WebHooks \r") + resultado);
+    throw forms::Abort();
 }
 
-void TF_ExpedicaoNovo::EnviaWebhookExpedicao(double, const QString &)
+// After the unit of work that posted ended, committed or not: the posts' locks go, and what the
+// service holds that the database does not is compensated by the sender.
+struct FimPostagens {
+    ~FimPostagens()
+    {
+        try {
+            integracao::LiberaPostagens(Database1());
+        } catch (...) {
+        }
+        integracao::AgendaRodadaCompensacao();
+    }
+};
+
+} // namespace
+
+void TF_ExpedicaoNovo::EnviaWebhookExpedicao(double romaneio, const QString &operacao)
 {
-    if (!host::PossuiRecursoIntegracao(QStringLiteral("VelmoranWebhooks"), QStringLiteral("Expedicao")))
+    if (!host::PossuiRecursoIntegracao(integracao::kApiWebhooks, integracao::kRecursoExpedicao))
         return;
-    funcaoIndisponivel(QStringLiteral("WebHooks"));
-    throw forms::Abort();
+    integracao::JanelaEspera janela(this);
+    const QString resultado = integracao::Post_Expedicao(Database1(), QString::number(romaneio, 'f', 0), operacao,
+                                                         QStringLiteral("N"), &janela);
+    if (resultado != QLatin1String("OK"))
+        falhaWebhook(resultado);
 }
 
 void TF_ExpedicaoNovo::escondeRomaneioAtual()
@@ -124,7 +145,7 @@ void TF_ExpedicaoNovo::B_EncerrarRomaneioClick()
 void TF_ExpedicaoNovo::b_fechamentoClick()
 {
     const QVariantMap atual = romaneioAtual();
-    if (atual.isEmpty() || webhookIndisponivel(QStringLiteral("Fechamento")))
+    if (atual.isEmpty())
         return;
     const double romaneio = db::nz(atual.value(QStringLiteral("SEQUENCIAL_ROMANEIO")));
 
@@ -144,9 +165,11 @@ void TF_ExpedicaoNovo::b_fechamentoClick()
     // 3. The header, read fresh; its save is one unit of work with the webhook.
     db::DataSet cabecalho(Database1());
     AbreRomaneioCabecalho(cabecalho, romaneio);
-    if (!cabecalho.isEmpty())
+    if (!cabecalho.isEmpty()) {
+        FimPostagens fim;
         EditaCabecalhoRomaneio(cabecalho, aprovacao.Usuario->text().trimmed(), Q_Parametros,
                                [this](double r) { EnviaWebhookExpedicao(r, QStringLiteral("I")); }, this);
+    }
 
     // 4 and 5. Saved or not: similar products and the load log, another unit of work.
     ConcluiFechamento(Database1(), romaneio);
@@ -162,6 +185,13 @@ void TF_ExpedicaoNovo::b_fechamentoClick()
             db::Query q(Database1(), QStringLiteral("UPDATE /*PRG #7842*/ KORVA_VEN.ROMANEIO SET NUMERO_LACRE = NULL "
                                                     "WHERE SEQUENCIAL_ROMANEIO = :ROMANEIO"));
             q.bind(QStringLiteral("ROMANEIO"), romaneio).exec();
+            // The service took the closure the database just undid: it is told so.
+            const QString aceito = integracao::UltimoDocumentoAceito(romaneio, QStringLiteral("I"));
+            if (!aceito.isEmpty()) {
+                integracao::AgendaCompensacao(Database1(), integracao::kApiWebhooks, integracao::kRecursoExpedicao,
+                                              romaneio, QStringLiteral("I"), aceito);
+                integracao::AgendaRodadaCompensacao();
+            }
         }
         return;
     }
@@ -171,8 +201,6 @@ void TF_ExpedicaoNovo::b_fechamentoClick()
 
 void TF_ExpedicaoNovo::B_EstornarFechamentoClick()
 {
-    if (webhookIndisponivel(QStringLiteral("Estornar Fechamento")))
-        return;
     // 1 to 4. The user's right, an approver, and the user's right to change invoices.
     if (DireitoFuncionario(Database1(), QStringLiteral("PERMITE_ESTORNO_FECH_EXPEDICAO")) == 0) {
         mensagem(Operator::Icon::Information, QStringLiteral("Usuário não possui permissão para estornar o fechamento !"));
@@ -223,8 +251,28 @@ void TF_ExpedicaoNovo::B_EstornarFechamentoClick()
             return;
     }
     // 10 and 11. Every write in one unit of work; the list read again.
-    EstornaFechamento(Database1(), romaneio, limpaPesagem,
-                      [this, romaneio] { EnviaWebhookExpedicao(romaneio, QStringLiteral("D")); });
+    {
+        // The document is read where the reversal's writes stand (weighing cleared, seal kept); the
+        // request goes last, before the commit.
+        FimPostagens fim;
+        EstornaFechamento(Database1(), romaneio, limpaPesagem, [this, romaneio]() -> std::function<void()> {
+            if (!host::PossuiRecursoIntegracao(integracao::kApiWebhooks, integracao::kRecursoExpedicao))
+                return {};
+            auto post = std::make_shared<integracao::PostExpedicao>(Database1(), romaneio, QStringLiteral("D"));
+            try {
+                if (!post->prepara())
+                    return {};
+            } catch (const integracao::DocumentoIncompleto &e) {
+                falhaWebhook(e.mensagem);
+            }
+            return [this, post] {
+                integracao::JanelaEspera janela(this);
+                const QString resultado = post->envia(&janela);
+                if (resultado != QLatin1String("OK"))
+                    falhaWebhook(resultado);
+            };
+        });
+    }
     ReabreRomaneio();
 }
 

@@ -4,6 +4,7 @@
 #include "host/Seams.h"
 #include "host/TF_Erro.h"
 #include "host/U_KORVA.h"
+#include "integracao/Compensador.h"
 #include "db/Query.h"
 #include "forms/Guard.h"
 #include "forms/Operator.h"
@@ -71,6 +72,7 @@ void Library::DBSync(PGconn *connection)
 void Library::Ex_F_ExpedicaoNovo(bool modal)
 {
     startup();
+    integracao::IniciaCompensador();   // posts a dead process left are compensated from here on
     auto &op = forms::Operator::current();
     if (modal) {
         auto screen = std::make_unique<loads::TF_ExpedicaoNovo>();
@@ -118,6 +120,7 @@ void Library::LibExit()
         }
     }
     m_windows.clear();
+    integracao::ParaCompensador();
     forms::ErrorHandler::install(nullptr);
     // Freed in the order they were made.
     forms::LiberaPesquisasGlobais();
