@@ -217,6 +217,33 @@ start_sim_balanca() {
        "comandos: tools/sim/sim-balanca enviar peso 12,345" >&2
 }
 
+# The shipping webhook's receiver for the demo: HTTPS on 127.0.0.1:45100 (control 127.0.0.1:45101)
+# with a certificate of the demo CA ($STATE/webhook/certificados, which also signs the
+# tax-registry gateway simulator's), a random user and password (owner-only file) written into
+# the "VelmoranWebhooks" row, the CA named in KORVA_TLS_CA. Ends with the demo.
+start_sim_webhook() {
+  local dir=$STATE/webhook
+  (umask 077; mkdir -p "$dir")
+  "$ROOT/tools/sim/sim-webhook" certificados "$dir/certificados" >/dev/null
+  local cred=$dir/credenciais
+  [ -f "$cred" ] || (umask 077; printf 'USUARIO=doca%s\nSENHA=%s\n' "$(random_secret 6)" "$(random_secret 24)" > "$cred")
+  SIM_WEBHOOK_CREDENCIAIS=$cred "$ROOT/tools/sim/sim-webhook" --termina-com-o-pai \
+      --escuta 127.0.0.1:45100 --controle 127.0.0.1:45101 --registro "$dir/requisicoes.jsonl" \
+      --certificado "$dir/certificados/webhook.crt" --chave "$dir/certificados/webhook.key" >"$dir/sim-webhook.out" 2>&1 &
+  local i; for i in $(seq 50); do grep -q '^pronto' "$dir/sim-webhook.out" 2>/dev/null && break; sleep 0.1; done
+  # The credentials reach psql through its environment, never its command line.
+  ( set -a; source "$cred"; set +a
+    psql -X -q -d korva -v url="https://127.0.0.1:45100" >/dev/null <<'SQL'
+\getenv usuario USUARIO
+\getenv senha SENHA
+UPDATE KORVA_MAT.INTEGRACAO_API SET URL = :'url', USUARIO = :'usuario', SENHA = :'senha'
+ WHERE UPPER(NOME) = 'VELMORANWEBHOOKS';
+SQL
+  )
+  export KORVA_TLS_CA=$dir/certificados/ca.crt
+  echo "WebHooks simulado: https://127.0.0.1:45100; comandos: tools/sim/sim-webhook enviar trava|aceita|recusa 30|atrasa 5|resposta 500 ..." >&2
+}
+
 run_demo() {
   demo_db start
   # The dock's label printer LPT1 is the printer simulator's raw TCP port.
@@ -232,5 +259,6 @@ run_demo() {
   fi
   start_sim_impressora
   start_sim_balanca
+  start_sim_webhook
   "${host[@]}"
 }
