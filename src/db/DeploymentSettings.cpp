@@ -47,7 +47,8 @@ DeploymentSettings DeploymentSettings::load(const QString &explicitPath)
     // The environment wins over the file.
     for (const char *key : {"KORVA_DB_SERVER", "KORVA_DB_USER", "KORVA_DB_PASSWORD", "KORVA_ROLE_PASSWORD",
                             "KORVA_DEFAULT_COMPANY", "KORVA_DB_SSLROOTCERT", "KORVA_DB_CONNECT_TIMEOUT",
-                            "KORVA_LOCK_TIMEOUT", "KORVA_STATEMENT_TIMEOUT"}) {
+                            "KORVA_LOCK_TIMEOUT", "KORVA_STATEMENT_TIMEOUT",
+                            "KORVA_TLS_CA", "KORVA_WEBHOOK_TIMEOUT"}) {
         if (qEnvironmentVariableIsSet(key))
             s.m_values.insert(QString::fromLatin1(key), qEnvironmentVariable(key));
     }

@@ -10,8 +10,9 @@ namespace korva::db {
 // else ~/.config/korva/korva.conf) that must be readable by its owner only. Lines KEY=VALUE,
 // '#' comments. Keys: KORVA_DB_SERVER, KORVA_DB_USER, KORVA_DB_PASSWORD, KORVA_ROLE_PASSWORD,
 // KORVA_DEFAULT_COMPANY, KORVA_DB_SSLROOTCERT (CA file that verifies a server on the network),
-// KORVA_DB_CONNECT_TIMEOUT, KORVA_LOCK_TIMEOUT, KORVA_STATEMENT_TIMEOUT (seconds). Values are never
-// logged.
+// KORVA_DB_CONNECT_TIMEOUT, KORVA_LOCK_TIMEOUT, KORVA_STATEMENT_TIMEOUT (seconds), KORVA_TLS_CA (CA
+// file that verifies outside HTTPS services, besides the system's store), KORVA_WEBHOOK_TIMEOUT
+// (seconds a webhook request may take). Values are never logged.
 class DeploymentSettings {
 public:
     // Loads the environment and the file (explicitPath overrides KORVA_CONFIG). A file that

@@ -208,4 +208,16 @@ QList<Pendencia> CompensacoesPendentes(db::Connection &principal)
     return r;
 }
 
+QString TextoCompensacoes(db::Connection &principal)
+{
+    QStringList partes;
+    for (const Pendencia &p : CompensacoesPendentes(principal))
+        partes << QStringLiteral("romaneio %1 (%2 tentativa(s)%3)")
+                      .arg(QString::number(p.idIntegracao, 'f', 0)).arg(p.tentativas)
+                      .arg(p.ultimoErro.isEmpty() ? QString() : QStringLiteral(": ") + p.ultimoErro.left(120));
+    if (partes.isEmpty())
+        return {};
+    return QStringLiteral("WebHooks a compensar: ") + partes.join(QStringLiteral("; "));
+}
+
 } // namespace korva::integracao

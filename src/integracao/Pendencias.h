@@ -54,5 +54,7 @@ struct Pendencia {
 };
 // The compensations not yet accepted, oldest first.
 QList<Pendencia> CompensacoesPendentes(db::Connection &principal);
+// The line under the load list: each load waiting, its attempts and last error; empty when none.
+QString TextoCompensacoes(db::Connection &principal);
 
 } // namespace korva::integracao

@@ -37,6 +37,37 @@ QSslConfiguration configuracaoTls()
     return c;
 }
 
+// The reason in the system's words (the TLS library's own text follows).
+QString motivoTls(const QSslError &e)
+{
+    QString motivo;
+    switch (e.error()) {
+    case QSslError::CertificateExpired:
+        motivo = QStringLiteral("certificado vencido");
+        break;
+    case QSslError::CertificateNotYetValid:
+        motivo = QStringLiteral("certificado ainda não válido");
+        break;
+    case QSslError::HostNameMismatch:
+        motivo = QStringLiteral("certificado emitido para outro nome");
+        break;
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+        motivo = QStringLiteral("emissor não confiável");
+        break;
+    case QSslError::CertificateRevoked:
+        motivo = QStringLiteral("certificado revogado");
+        break;
+    default:
+        motivo = QStringLiteral("certificado inválido");
+    }
+    return motivo + QStringLiteral(": ") + e.errorString();
+}
+
 } // namespace
 
 RespostaHttp EnviaRequisicao(const PedidoHttp &pedido, Espera *espera)
@@ -66,7 +97,7 @@ RespostaHttp EnviaRequisicao(const PedidoHttp &pedido, Espera *espera)
     QNetworkReply *resposta = rede.sendCustomRequest(req, pedido.verbo, pedido.corpo);
     QObject::connect(resposta, &QNetworkReply::sslErrors, resposta, [&](const QList<QSslError> &erros) {
         for (const QSslError &e : erros)
-            errosTls << e.errorString();
+            errosTls << motivoTls(e);
     });
     QObject::connect(resposta, &QNetworkReply::encrypted, resposta, [&] { r.enviado = true; });
     QObject::connect(resposta, &QNetworkReply::uploadProgress, resposta, [&](qint64 feito, qint64) {

@@ -9,6 +9,7 @@
 #include "forms/Guard.h"
 #include "forms/Operator.h"
 #include "host/DataModule.h"
+#include "integracao/Pendencias.h"
 #include "host/U_KORVA.h"
 
 #include <QButtonGroup>
@@ -279,6 +280,12 @@ void TF_ExpedicaoNovo::montaTela()
     lblContagem->setObjectName(QStringLiteral("lblContagem"));
     lblContagem->setFrameShape(QFrame::StyledPanel);
     layout->addWidget(lblContagem);
+    // Posts the webhook's service still has to be told about: a line, never a window.
+    auto *lblCompensacoes = new QLabel(clientArea());
+    lblCompensacoes->setObjectName(QStringLiteral("lblCompensacoes"));
+    lblCompensacoes->setStyleSheet(QStringLiteral("color: #b00000"));
+    lblCompensacoes->hide();
+    layout->addWidget(lblCompensacoes);
 
     connect(combo_empresas, qOverload<int>(&QComboBox::activated), this, forms::guard([this](int) { AtualizaRomaneio(); }));
     connect(AdrockDateTimeEdit2, &QLineEdit::editingFinished, this, forms::guard([this] { AtualizaRomaneio(); }));
@@ -413,6 +420,10 @@ bool TF_ExpedicaoNovo::abreLista(const QString &sqlOrdenado, bool conta)
             m_contagem = std::make_unique<db::Query>(Database1());
         contagem = contaRomaneios(*m_contagem, f);
         lblContagem->setText(textoContagem(contagem, f));
+        if (auto *l = findChild<QLabel *>(QStringLiteral("lblCompensacoes"))) {
+            l->setText(integracao::TextoCompensacoes(Database1()));
+            l->setVisible(!l->text().isEmpty());
+        }
     }
     Q_Romaneio.abre(Database1(), f, sqlOrdenado, contagem.acima);
     m_sqlOrdenado = sqlOrdenado;

@@ -180,29 +180,48 @@ TEST_F(FechamentoTest, ASealAnotherDockWroteMeanwhileIsNotOverwritten)
     EXPECT_FALSE(transacaoAberta());
 }
 
-TEST_F(FechamentoTest, WithTheWebhookSetUpTheClosureAndItsReversalStopBeforeWriting)
+TEST_F(FechamentoTest, AWebhookApiNamedBeyondTheExactNameHasNoUrlAndTheClosureAndItsReversalWriteNothing)
 {
     const double r = pronto();
     const double selado = pronto();
     valor(QStringLiteral("UPDATE KORVA_VEN.ROMANEIO SET NUMERO_LACRE = 'L-1' WHERE SEQUENCIAL_ROMANEIO = $1"), {selado});
+    // Counts as set up (the name holds "VelmoranWebhooks"), but the post looks the API up by its exact name.
     const QVariant api = valor(QStringLiteral("INSERT INTO KORVA_MAT.INTEGRACAO_API (NOME, URL) VALUES "
                                               "('VelmoranWebhooks Produção', 'https://127.0.0.1:1') RETURNING ID_INTEGRACAO_API"));
     valor(QStringLiteral("INSERT INTO KORVA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_API, NOME_RECURSO, STORED_PROCEDURE) "
                          "VALUES ($1, 'EXPEDICAO', '/expedicao')"), {api});
+    const auto semWebhook = qScopeGuard([&] {
+        valor(QStringLiteral("DELETE FROM KORVA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_API = $1"), {api});
+        valor(QStringLiteral("DELETE FROM KORVA_MAT.INTEGRACAO_API WHERE ID_INTEGRACAO_API = $1"), {api});
+    });
     auto tela = abreTela();
     selecionaRomaneio(*tela, r);
+    aprova();
+    noCabecalho([&](loads::TF_CabecalhoRomaneioFechamento &f) {
+        digita(f.dbEdtModalidade, QStringLiteral("9"));
+        digita(f.dbEdtLacre, QStringLiteral("LAC-W"));
+        f.B_Grava->click();
+        op.answer(QMessageBox::No);   // "Dados alterados. Deseja gravar o registro?"
+        f.close();
+    });
     tela->b_fechamentoClick();
+    aprova();
+    op.onPesquisa([selado](PesquisaDriver &d) {
+        const int i = d.valores(QStringLiteral("Romaneio")).indexOf(QString::number(qlonglong(selado)));
+        ASSERT_GE(i, 0);
+        d.escolhe(i);
+        d.enterNaGrade();
+    });
+    op.answer(QMessageBox::Yes);
     tela->B_EstornarFechamentoClick();
-    valor(QStringLiteral("DELETE FROM KORVA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_API = $1"), {api});
-    valor(QStringLiteral("DELETE FROM KORVA_MAT.INTEGRACAO_API WHERE ID_INTEGRACAO_API = $1"), {api});
 
-    EXPECT_EQ(mensagens(), (QStringList{
-        QStringLiteral("A função \"Fechamento\" ainda não está disponível nesta versão da Expedição."),
-        QStringLiteral("A função \"Estornar Fechamento\" ainda não está disponível nesta versão da Expedição.")}));
-    EXPECT_EQ(modais(), 0);
-    EXPECT_TRUE(log(r, QStringLiteral("DATA_TERMINO")).isNull());
-    EXPECT_EQ(itensSimilares(r), 0);
+    const QString semUrl = QStringLiteral("Erro ao comunicar com o WebHooks \r{\"errorCode\":\"404\",\"message\":"
+                                          "\"URL API não informado.\",\"status\":\"Erro\"}");
+    EXPECT_EQ(mensagens(), (QStringList{semUrl, semUrl}));
+    EXPECT_TRUE(coluna(r, QStringLiteral("NUMERO_LACRE")).isNull());
     EXPECT_EQ(coluna(selado, QStringLiteral("NUMERO_LACRE")).toString(), QStringLiteral("L-1"));
+    EXPECT_TRUE(log(selado, QStringLiteral("DATA_DESFAZER_TERMINO")).isNull());
+    EXPECT_FALSE(transacaoAberta());
 }
 
 TEST_F(FechamentoTest, AnOutsideErpFailureClearsTheSavedSealAndStopsTheReversal)
