@@ -5,6 +5,7 @@
 #include "PesquisaDriver.h"
 #include "db/DataSet.h"
 #include "db/DbError.h"
+#include "forms/Abort.h"
 
 #include <QScopeGuard>
 
@@ -213,7 +214,8 @@ TEST_F(FechamentoTest, AWebhookApiNamedBeyondTheExactNameHasNoUrlAndTheClosureAn
         d.enterNaGrade();
     });
     op.answer(QMessageBox::Yes);
-    tela->B_EstornarFechamentoClick();
+    // The failed post ends the reversal with its message shown: the silent cancel passes on.
+    EXPECT_THROW(tela->B_EstornarFechamentoClick(), forms::Abort);
 
     const QString semUrl = QStringLiteral("Erro ao comunicar com o WebHooks \r{\"errorCode\":\"404\",\"message\":"
                                           "\"URL API não informado.\",\"status\":\"Erro\"}");
