@@ -9,6 +9,7 @@
 #include "db/Transaction.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSet>
@@ -459,7 +460,21 @@ TEST_F(WebhookTest, AClosureTheOutsideErpUndoesIsDeletedAtTheService)
     fecha(*tela, r, QStringLiteral("LAC-ERP"));
     EXPECT_TRUE(lacre(r).isNull());
     EXPECT_EQ(pendentes(QStringLiteral("C")), 1);
+    // While the receiver is down, the line under the list names the load, its attempts and the error.
+    sim->comando(QStringLiteral("recusa 30"));
+    EXPECT_EQ(integracao::CompensaPendentes(host::Database1(), 3600), 0);
+    auto *linha = tela->findChild<QLabel *>(QStringLiteral("lblCompensacoes"));
+    ASSERT_NE(linha, nullptr);
+    tela->AtualizaRomaneio();
+    EXPECT_FALSE(linha->isHidden());
+    EXPECT_TRUE(linha->text().startsWith(QStringLiteral("WebHooks a compensar: romaneio %1 (1 tentativa(s): ").arg(qlonglong(r))))
+        << linha->text().toStdString();
+    EXPECT_TRUE(linha->text().contains(QStringLiteral("Conexão recusada")));
+    sim->comando(QStringLiteral("recusa 0"));
+    valor(QStringLiteral("UPDATE KORVA_MAT.INTEGRACAO_PENDENTE SET PROXIMA_TENTATIVA = localtimestamp"));
     EXPECT_EQ(integracao::CompensaPendentes(host::Database1(), 3600), 1);
+    tela->AtualizaRomaneio();
+    EXPECT_TRUE(linha->isHidden());
     const QList<QJsonObject> reqs = sim->requisicoes();
     ASSERT_EQ(reqs.size(), 2);
     const QJsonObject d = QJsonDocument::fromJson(reqs.at(1).value(QLatin1String("corpo")).toString().toUtf8()).object();
