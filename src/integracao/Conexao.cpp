@@ -135,6 +135,13 @@ ResultadoRequisicao TConexao::RequestJson(const QString &api, const QString &ope
         log(404, r.resultado, QString());
         return r;
     }
+    // Basic authentication in clear text would hand the credentials to anyone on the way.
+    if (pedido.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        r.resultado = ObjetoErro(QStringLiteral("URL API deve usar https: %1").arg(url));
+        r.recusaDefinitiva = true;
+        log(404, r.resultado, QString());
+        return r;
+    }
 
     const RespostaHttp h = EnviaRequisicao(pedido, espera);
     pedido.senha.fill(u'\0');

@@ -113,8 +113,9 @@ RespostaHttp EnviaRequisicao(const PedidoHttp &pedido, Espera *espera)
     if (espera)
         espera->inicio(QStringLiteral("Enviando ao WebHooks..."));
     limite.start(pedido.limiteMs);
+    // Under the modal window the operator waits; the background sender never holds the keyboard.
     if (!resposta->isFinished())
-        laco.exec(QEventLoop::ExcludeUserInputEvents);
+        laco.exec(espera ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     limite.stop();
     if (espera)
         espera->fim();

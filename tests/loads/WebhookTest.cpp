@@ -318,6 +318,16 @@ TEST_F(WebhookTest, DocumentsThatCannotBeBuiltStopTheSaveBeforeAnythingIsSent)
         EXPECT_TRUE(lacre(r).isNull());
         EXPECT_EQ(logs(r), 0);
     }
+    // An address without TLS would carry the credentials in clear: refused before anything goes.
+    configura(QStringLiteral("http://") + sim->https);
+    op.calls.clear();
+    const double claro = carga();
+    fecha(*tela, claro);
+    EXPECT_EQ(mensagens(), QStringList{prefixo + QStringLiteral("{\"errorCode\":\"404\",\"message\":\"URL API deve usar https: "
+                                                                "http://%1\",\"status\":\"Erro\"}").arg(sim->https)});
+    EXPECT_TRUE(lacre(claro).isNull());
+    EXPECT_TRUE(sim->requisicoes().isEmpty());
+    configura(sim->url());
     // A cancelled order without items is posted with none.
     op.calls.clear();
     const double r = carga();
@@ -443,6 +453,34 @@ TEST_F(WebhookTest, ASaveHeldBetweenItsPostAndItsCommitIsNeverCompensated)
     EXPECT_EQ(pendentes(), 0);
     EXPECT_EQ(integracao::CompensaPendentes(host::Database1(), 0), 0);
     EXPECT_EQ(sim->requisicoes().size(), 1);
+}
+
+TEST_F(WebhookTest, APostWhoseOwnerDiedAfterTheRequestIsCompensatedByTheNextSender)
+{
+    const double r = carga();
+    valor(QStringLiteral("UPDATE KORVA_VEN.ROMANEIO SET NUMERO_LACRE = 'L-K' WHERE SEQUENCIAL_ROMANEIO = $1"), {r});
+    // Another dock's program: its own session posts inside its save and ends before the commit.
+    {
+        db::Connection outra;
+        outra.attach(test::TestDatabase::instance().connect(test::usuarioSupervisor(), test::senhaSupervisor()));
+        const auto fim = qScopeGuard([&] {
+            PGconn *h = outra.handleIfConnected();
+            outra.close();
+            PQfinish(h);
+        });
+        db::Transaction t(outra);
+        integracao::PostExpedicao post(outra, r, QStringLiteral("I"));
+        ASSERT_TRUE(post.prepara());
+        ASSERT_EQ(post.envia(nullptr), QStringLiteral("OK"));
+        EXPECT_EQ(integracao::CompensaPendentes(host::Database1(), 0), 0);   // alive: left alone
+    }
+    // Gone without committing: the service holds what the database does not.
+    EXPECT_EQ(integracao::CompensaPendentes(host::Database1(), 3600), 1);
+    const QList<QJsonObject> reqs = sim->requisicoes();
+    ASSERT_EQ(reqs.size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(reqs.at(1).value(QLatin1String("corpo")).toString().toUtf8()).object()
+                  .value(QLatin1String("operacao")).toString(), QStringLiteral("delete"));
+    EXPECT_EQ(pendentes(), 0);
 }
 
 TEST_F(WebhookTest, AClosureTheOutsideErpUndoesIsDeletedAtTheService)
