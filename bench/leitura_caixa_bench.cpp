@@ -42,6 +42,7 @@
 #include "loadout/TF_ExpedicaoNovoDetalhe.h"
 
 #include "Medicao.h"
+#include "OperadorBench.h"
 #include "PlantaLeitura.h"
 
 #include <QApplication>
@@ -185,31 +186,6 @@ std::vector<QString> caixasParaLer(PGconn *c, int quantas, double carga = romane
     PQclear(r);
     return caixas;
 }
-
-// The person at the dock: keeps every message the read shows, answers no to every choice.
-class OperadorRegistro : public korva::forms::Operator {
-public:
-    std::vector<QString> textos;
-    void message(Icon, const QString &titulo, const QString &texto) override
-    {
-        textos.push_back(titulo + QStringLiteral(": ") + texto);
-    }
-    QMessageBox::StandardButton question(const QString &, const QString &texto, QMessageBox::StandardButtons,
-                                         QMessageBox::StandardButton) override
-    {
-        textos.push_back(texto);
-        return QMessageBox::No;
-    }
-    int execModal(QWidget *) override { return 0; }
-    bool choosePrinter(QPrinter &, QWidget *) override { return false; }
-
-protected:
-    int mensagemExpedicao(const korva::forms::MensagemExpedicao &m) override
-    {
-        textos.push_back(korva::forms::nomeRotina(m.rotina) + QStringLiteral(": ") + m.texto);
-        return 0;
-    }
-};
 
 // The plans the server explains while the diagnostic reads run (auto_explain at NOTICE level).
 std::vector<std::string> g_planos;
@@ -521,7 +497,7 @@ int main(int argc, char **argv)
                 korva::bench::pinToOneCpu(conn) ? "pinned to one CPU" : "not pinned (no right to)");
     auto &lib = korva::host::Library::instance();
     lib.DBSync(conn);
-    OperadorRegistro operador;
+    korva::bench::OperadorBench operador;
     korva::forms::Operator::install(&operador);
 
     korva::loads::ContextoExpedicao ctx;

@@ -21,6 +21,7 @@
 #include "loadout/TF_ExpedicaoNovoDetalhe.h"
 
 #include "Medicao.h"
+#include "OperadorBench.h"
 #include "PlantaLeitura.h"
 
 #include <QApplication>
@@ -77,27 +78,6 @@ std::string montaPallet(PGconn *c, int k)
     return id;
 }
 
-class OperadorRegistro : public korva::forms::Operator {
-public:
-    std::vector<QString> textos;
-    void message(Icon, const QString &titulo, const QString &texto) override { textos.push_back(titulo + QStringLiteral(": ") + texto); }
-    QMessageBox::StandardButton question(const QString &, const QString &texto, QMessageBox::StandardButtons,
-                                         QMessageBox::StandardButton) override
-    {
-        textos.push_back(texto);
-        return QMessageBox::No;
-    }
-    int execModal(QWidget *) override { return 0; }
-    bool choosePrinter(QPrinter &, QWidget *) override { return false; }
-
-protected:
-    int mensagemExpedicao(const korva::forms::MensagemExpedicao &m) override
-    {
-        textos.push_back(korva::forms::nomeRotina(m.rotina) + QStringLiteral(": ") + m.texto);
-        return 0;
-    }
-};
-
 // Sequential scans of large tables in the plans of the pallet's own statements.
 void explica(PGconn *c, const std::string &pallet)
 {
@@ -147,7 +127,7 @@ int main(int argc, char **argv)
 
     auto &lib = korva::host::Library::instance();
     lib.DBSync(conn);
-    OperadorRegistro operador;
+    korva::bench::OperadorBench operador;
     korva::forms::Operator::install(&operador);
     korva::loads::ContextoExpedicao ctx;
     ctx.sequencialRomaneio = romaneio;

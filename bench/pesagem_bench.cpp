@@ -23,6 +23,7 @@
 #include "loadout/pesagem/PainelBalanca.h"
 
 #include "Medicao.h"
+#include "OperadorBench.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -136,31 +137,6 @@ void preparaPesagem(PGconn *c)
     exec(c, "COMMIT");
 }
 
-// The person at the dock: keeps every message, answers no to every choice, never blocks.
-class OperadorBench : public korva::forms::Operator {
-public:
-    std::vector<QString> textos;
-    void message(Icon, const QString &titulo, const QString &texto) override
-    {
-        textos.push_back(titulo + QStringLiteral(": ") + texto);
-    }
-    QMessageBox::StandardButton question(const QString &, const QString &texto, QMessageBox::StandardButtons,
-                                         QMessageBox::StandardButton) override
-    {
-        textos.push_back(texto);
-        return QMessageBox::No;
-    }
-    int execModal(QWidget *) override { return 0; }
-    bool choosePrinter(QPrinter &, QWidget *) override { return false; }
-
-protected:
-    int mensagemExpedicao(const korva::forms::MensagemExpedicao &m) override
-    {
-        textos.push_back(korva::forms::nomeRotina(m.rotina) + QStringLiteral(": ") + m.texto);
-        return 0;
-    }
-};
-
 QByteArray quadro(int gramas)
 {
     return "\x02S" + QByteArray::number(gramas).rightJustified(7, '0') + '\r';
@@ -254,7 +230,7 @@ int linksDoRomaneio(PGconn *c)
 // Whole weighings with automatic weighing: the scale unloaded (a 0 frame, shown), then a stable
 // 21 kg frame written, until "Peso Confirmado!" says the confirmation committed the box and its
 // link. The links are counted afterwards from a connection of the benchmark's own.
-void medePesagem(korva::loadout::TF_ExpedicaoNovoDetalhe &tela, int vezes, OperadorBench &operador, PGconn *conn,
+void medePesagem(korva::loadout::TF_ExpedicaoNovoDetalhe &tela, int vezes, korva::bench::OperadorBench &operador, PGconn *conn,
                  const std::function<void(const QByteArray &)> &escreve)
 {
     QLabel *label22 = tela.painelBalanca->Label22;
@@ -322,7 +298,7 @@ int main(int argc, char **argv)
         return nome == QLatin1String("KORVA_PORTAS") ? portas : qEnvironmentVariable(nome.toUtf8().constData());
     };
 
-    OperadorBench operador;
+    korva::bench::OperadorBench operador;
     korva::forms::Operator::install(&operador);
     auto &lib = korva::host::Library::instance();
     lib.DBSync(conn);
